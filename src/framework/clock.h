@@ -1,0 +1,29 @@
+// Time, date and pauses, behind one interface so that logic runs in tests on a fake.
+#pragma once
+
+#include <cstdint>
+
+#include "accounting/types.h"
+
+namespace varnel {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Milliseconds since system start, truncated to 32 bits.
+  virtual Tick tick() = 0;
+  // Today's local date.
+  virtual LocalDate today() = 0;
+  // Pauses the calling thread.
+  virtual void sleep(std::uint32_t ms) = 0;
+};
+
+// The machine's clock: CLOCK_BOOTTIME, so the tick keeps counting across suspend.
+class SystemClock final : public Clock {
+ public:
+  Tick tick() override;
+  LocalDate today() override;
+  void sleep(std::uint32_t ms) override;
+};
+
+}  // namespace varnel

@@ -1,0 +1,32 @@
+// The machine's dial-up connections, as the watcher and the line control see them.
+#pragma once
+
+#include <cstdint>
+
+namespace varnel {
+
+using ConnectionHandle = std::uint64_t;
+
+struct Enumeration {
+  std::uint32_t rc = 0;     // 0: success; any other value is an error
+  std::uint32_t count = 0;  // dial-up connections in any state
+  ConnectionHandle first = 0;
+};
+
+struct ConnectionStatus {
+  std::uint32_t rc = 0;  // 0: the status could be read
+  bool connected = false;
+};
+
+class RemoteAccess {
+ public:
+  virtual ~RemoteAccess() = default;
+  virtual Enumeration enumerate() = 0;
+  virtual ConnectionStatus status(ConnectionHandle handle) = 0;
+  // Asks for the connection to end; does not wait for it.
+  virtual void hangUp(ConnectionHandle handle) = 0;
+  // Asks the system to bring up its Internet connection; does not wait for it.
+  virtual void attemptConnect() = 0;
+};
+
+}  // namespace varnel
