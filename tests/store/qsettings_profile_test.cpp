@@ -13,6 +13,7 @@
 #include <string>
 
 #include "store/settings_store.h"
+#include "store/stored_fields.h"
 
 namespace varnel {
 namespace {
@@ -66,16 +67,6 @@ class QSettingsProfileTest : public testing::Test {
   mode_t savedUmask_ = 0;
 };
 
-struct Fields {
-  std::uint32_t FmtTime = 0;
-  UsageMeter meter;
-  BillingPeriod period;
-  std::string Password;
-
-  void load(SettingsStore& store) { store.loadAll(FmtTime, meter, period, Password); }
-  void save(SettingsStore& store) { store.saveAll(FmtTime, meter, period, Password); }
-};
-
 TEST_F(QSettingsProfileTest, DefaultPathIsUnderTheConfigHome) {
   EXPECT_EQ(path_, dir_.path() + "/Quillfen/Varnel.conf");
 
@@ -90,14 +81,9 @@ TEST_F(QSettingsProfileTest, DefaultPathIsUnderTheConfigHome) {
 TEST_F(QSettingsProfileTest, FirstStartKeepsTheDefaultsAndTheFirstResetCreatesAnOwnerOnlyFile) {
   QSettingsProfile profile(path_);
   SettingsStore store(profile);
-  Fields f;
+  StoredFields f;
   f.load(store);
-  EXPECT_EQ(f.FmtTime, 0u);
-  EXPECT_EQ(f.meter.HangUpTime, MaxSeconds);
-  EXPECT_EQ(f.meter.AdvTimeP, 180u);
-  EXPECT_EQ(f.period.ResetDay, 1u);
-  EXPECT_EQ(f.period.ResetDayNext, 0u);
-  EXPECT_EQ(f.Password, "");
+  EXPECT_EQ(f, StoredFields{});
   const WindowPos pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, 0);
   EXPECT_EQ(pos.top, 0);
@@ -105,27 +91,19 @@ TEST_F(QSettingsProfileTest, FirstStartKeepsTheDefaultsAndTheFirstResetCreatesAn
 
   store.saveReset(20240701);
   EXPECT_EQ(fileMode(), 0600u);
-  Fields again;
+  StoredFields expected;
+  expected.period.ResetDayNext = 20240701;
+  StoredFields again;
   again.meter.TotalTimeP = 5;
   again.meter.TotalTimeI = 5;
   again.load(store);
-  EXPECT_EQ(again.period.ResetDayNext, 20240701u);
-  EXPECT_EQ(again.meter.TotalTimeP, 0u);
-  EXPECT_EQ(again.meter.TotalTimeI, 0u);
+  EXPECT_EQ(again, expected);
 }
 
 TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
-  Fields saved;
-  saved.FmtTime = 2;
-  saved.meter.ObsTime = 1;
-  saved.period.ResetDay = 28;
+  StoredFields saved = StoredFields::distinct();
   saved.meter.HangUpTime = 4294967295u;
-  saved.meter.AdvTimeP = 0;
-  saved.meter.AdvTimeI = 3599999;
   saved.Password = makePasswordValue("pw");
-  saved.period.ResetDayNext = 20241228;
-  saved.meter.TotalTimeP = 3599999;
-  saved.meter.TotalTimeI = 42;
   {
     QSettingsProfile profile(path_);
     SettingsStore store(profile);
@@ -136,19 +114,10 @@ TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
 
   QSettingsProfile profile(path_);
   SettingsStore store(profile);
-  Fields loaded;
+  StoredFields loaded;
   loaded.load(store);
-  EXPECT_EQ(loaded.FmtTime, 2u);
-  EXPECT_EQ(loaded.meter.ObsTime, 1u);
-  EXPECT_EQ(loaded.period.ResetDay, 28u);
-  EXPECT_EQ(loaded.meter.HangUpTime, 4294967295u);
-  EXPECT_EQ(loaded.meter.AdvTimeP, 0u);
-  EXPECT_EQ(loaded.meter.AdvTimeI, 3599999u);
-  EXPECT_EQ(loaded.Password, saved.Password);
+  EXPECT_EQ(loaded, saved);
   EXPECT_TRUE(checkPassword("pw", loaded.Password));
-  EXPECT_EQ(loaded.period.ResetDayNext, 20241228u);
-  EXPECT_EQ(loaded.meter.TotalTimeP, 3599999u);
-  EXPECT_EQ(loaded.meter.TotalTimeI, 42u);
   const WindowPos pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, -20);
   EXPECT_EQ(pos.top, 15);
@@ -167,42 +136,30 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
       "Password=legacy\n"
       "WinPos=120,80\n"
       "[Data]\n"
-      "ResetDayNext=20240615\n"
+      "ResetDayNext=20240601\n"
       "TotalTimeP=77\n"
       "TotalTimeI=\n");
   QSettingsProfile profile(path_);
   SettingsStore store(profile);
-  Fields f;
-  f.FmtTime = 1;
-  f.meter.ObsTime = 2;
-  f.period.ResetDay = 10;
-  f.meter.HangUpTime = 600;
-  f.meter.TotalTimeI = 33;
+  StoredFields f = StoredFields::distinct();
+  // Values that are not unsigned decimals leave their fields alone; the readable ones count.
+  StoredFields expected = f;
+  expected.meter.AdvTimeI = 90;
+  expected.Password = "legacy";
+  expected.period.ResetDayNext = 20240601;
+  expected.meter.TotalTimeP = 77;
   f.load(store);
-  // Not unsigned decimals: the field keeps its value.
-  EXPECT_EQ(f.FmtTime, 1u);
-  EXPECT_EQ(f.meter.ObsTime, 2u);
-  EXPECT_EQ(f.period.ResetDay, 10u);
-  EXPECT_EQ(f.meter.HangUpTime, 600u);
-  EXPECT_EQ(f.meter.AdvTimeP, 180u);
-  EXPECT_EQ(f.meter.TotalTimeI, 33u);
-  // Readable ones are taken.
-  EXPECT_EQ(f.meter.AdvTimeI, 90u);
-  EXPECT_EQ(f.Password, "legacy");
-  EXPECT_EQ(f.period.ResetDayNext, 20240615u);
-  EXPECT_EQ(f.meter.TotalTimeP, 77u);
+  EXPECT_EQ(f, expected);
   WindowPos pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, 120);
   EXPECT_EQ(pos.top, 80);
 
   f.meter.TotalTimeP = 100;
   store.saveTotal(LineKind::phone, f.meter);
-  Fields after;
+  expected.meter.TotalTimeP = 100;
+  StoredFields after = f;
   after.load(store);
-  EXPECT_EQ(after.meter.TotalTimeP, 100u);
-  EXPECT_EQ(after.meter.AdvTimeI, 90u);
-  EXPECT_EQ(after.Password, "legacy");
-  EXPECT_EQ(after.period.ResetDayNext, 20240615u);
+  EXPECT_EQ(after, expected);
   pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, 120);
   EXPECT_EQ(pos.top, 80);
@@ -212,7 +169,7 @@ TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
   writeFile("[Settings]\nPassword=legacy\n");
   QSettingsProfile profile(path_);
   SettingsStore store(profile);
-  Fields f;
+  StoredFields f;
   f.save(store);
   EXPECT_THAT(fileText().toStdString(), HasSubstr("\nPassword=\n"));
   EXPECT_EQ(profile.readText("Settings", "Password", "default"), "");
@@ -222,7 +179,7 @@ TEST_F(QSettingsProfileTest, LegacyPlainPasswordOpensTheGateAndIsHashedAtTheNext
   writeFile("[Settings]\nPassword=abc123\n");
   QSettingsProfile profile(path_);
   SettingsStore store(profile);
-  Fields f;
+  StoredFields f;
   f.load(store);
   EXPECT_TRUE(checkPassword("abc123", f.Password));
   EXPECT_FALSE(checkPassword("abc12", f.Password));
@@ -230,7 +187,7 @@ TEST_F(QSettingsProfileTest, LegacyPlainPasswordOpensTheGateAndIsHashedAtTheNext
   f.save(store);
   EXPECT_TRUE(isPasswordHash(f.Password));
   EXPECT_THAT(fileText().toStdString(), Not(HasSubstr("abc123")));
-  Fields reloaded;
+  StoredFields reloaded;
   reloaded.load(store);
   EXPECT_EQ(reloaded.Password, f.Password);
   EXPECT_TRUE(checkPassword("abc123", reloaded.Password));
@@ -254,7 +211,7 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   blocker.close();
   QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
   SettingsStore store(profile);
-  Fields f;
+  StoredFields f;
   f.meter.TotalTimeP = 900;
   f.Password = "plain";
   f.save(store);
@@ -263,7 +220,7 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   EXPECT_TRUE(checkPassword("plain", f.Password));  // hashed in memory all the same
   EXPECT_TRUE(isPasswordHash(f.Password));
 
-  Fields loaded;
+  StoredFields loaded;
   loaded.load(store);
   EXPECT_EQ(loaded.meter.TotalTimeP, 0u);
   EXPECT_EQ(loaded.Password, "");
