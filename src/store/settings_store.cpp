@@ -40,6 +40,8 @@ void SettingsStore::saveAll(std::uint32_t FmtTime, const UsageMeter& meter,
     if (isPasswordHash(hashed)) {
       sodium_memzero(Password.data(), Password.size());
       Password = std::move(hashed);
+    } else {
+      sodium_memzero(hashed.data(), hashed.size());  // the plain text handed back
     }
   }
   // A plain value left over here could not be hashed; it never goes to the profile in clear.
