@@ -9,13 +9,9 @@
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
 #include "store/profile.h"
+#include "store/value_text.h"
 
 namespace varnel {
-
-struct WindowPos {
-  int left = 0;
-  int top = 0;
-};
 
 class SettingsStore {
  public:
@@ -24,23 +20,33 @@ class SettingsStore {
   // Reads the ten stored values, each with the field's current value as its default.
   void loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPeriod& period,
                std::string& Password);
-  // Writes them in the same order; a plain Password is first replaced by its hash form.
+  // Writes them in the same order; a plain Password is first replaced by its hash form, in
+  // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
+  // Password write is skipped and the next full save tries again.
   void saveAll(std::uint32_t FmtTime, const UsageMeter& meter, const BillingPeriod& period,
                std::string& Password);
   // Writes TotalTimeP or TotalTimeI.
   void saveTotal(LineKind kind, const UsageMeter& meter);
   // Writes ResetDayNext, then TotalTimeP 0, then TotalTimeI 0.
   void saveReset(DateKey next);
+  // Reads WinPos ("0,0" when missing).
   WindowPos loadWindowPos();
+  // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
 
  private:
   Profile& profile_;
 };
 
-// The stored form of a typed password: empty for an empty one, else a salted hash.
+// The stored form of a typed password: empty for an empty one, else a salted Argon2id hash
+// ("$argon2id$..."). If no hash can be made (no memory for it), the typed text comes back
+// as it is: a plain value, which checkPassword accepts and saveAll keeps out of the profile.
 std::string makePasswordValue(std::string_view typed);
-// Whether `typed` opens the gate guarded by the non-empty stored value `stored`.
+// Whether `typed` opens the gate guarded by the non-empty stored value `stored`: the hash
+// form is verified, any other value is a plain password of earlier versions and is compared
+// byte for byte in constant time. Nothing of `typed` is kept.
 bool checkPassword(std::string_view typed, std::string_view stored);
+// Whether a stored Password value is in the hash form.
+bool isPasswordHash(std::string_view stored);
 
 }  // namespace varnel

@@ -1,0 +1,74 @@
+// The profile writes that the monitor makes on its own thread, on the real QSettings file in a
+// temporary folder (under $TMPDIR), and the cost of making and checking a password hash.
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "store/qsettings_profile.h"
+#include "store/settings_store.h"
+
+namespace varnel {
+namespace {
+
+// A profile file already holding a full set of values, as after the first run.
+struct ProfileInTempDir {
+  QTemporaryDir dir;
+  QSettingsProfile profile{dir.path() + QStringLiteral("/Quillfen/Varnel.conf")};
+  SettingsStore store{profile};
+  UsageMeter meter;
+  BillingPeriod period;
+  std::string password = makePasswordValue("pass1234");
+
+  ProfileInTempDir() {
+    meter.TotalTimeP = 3600;
+    meter.TotalTimeI = 1800;
+    store.saveAll(2, meter, period, password);
+    store.saveWindowPos(120, 80);
+  }
+};
+
+void BM_SaveTotal(benchmark::State& state) {
+  ProfileInTempDir p;
+  for (auto _ : state) {
+    ++p.meter.TotalTimeP;
+    p.store.saveTotal(LineKind::phone, p.meter);
+  }
+}
+BENCHMARK(BM_SaveTotal)->Unit(benchmark::kMillisecond);
+
+// The password is already in the hash form, as at every settings OK after the first.
+void BM_SaveAll(benchmark::State& state) {
+  ProfileInTempDir p;
+  for (auto _ : state) {
+    ++p.meter.TotalTimeI;
+    p.store.saveAll(2, p.meter, p.period, p.password);
+  }
+}
+BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
+
+void BM_LoadAll(benchmark::State& state) {
+  ProfileInTempDir p;
+  for (auto _ : state) {
+    std::uint32_t fmtTime = 0;
+    p.store.loadAll(fmtTime, p.meter, p.period, p.password);
+    benchmark::DoNotOptimize(fmtTime);
+  }
+}
+BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);
+
+// Paid once per new or legacy plain password, at the next full save.
+void BM_MakePasswordValue(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(makePasswordValue("pass1234"));
+}
+BENCHMARK(BM_MakePasswordValue)->Unit(benchmark::kMillisecond);
+
+// Paid at each password prompt.
+void BM_CheckPasswordHash(benchmark::State& state) {
+  const std::string stored = makePasswordValue("pass1234");
+  for (auto _ : state) benchmark::DoNotOptimize(checkPassword("pass1234", stored));
+}
+BENCHMARK(BM_CheckPasswordHash)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,75 @@
+#include "store/settings_store.h"
+
+#include <sodium.h>
+
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+constexpr std::string_view kSettings = "Settings";
+constexpr std::string_view kData = "Data";
+
+}  // namespace
+
+void SettingsStore::loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPeriod& period,
+                            std::string& Password) {
+  FmtTime = profile_.readInt(kSettings, "FmtTime", FmtTime);
+  meter.ObsTime = profile_.readInt(kSettings, "ObsTime", meter.ObsTime);
+  period.ResetDay = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
+  meter.HangUpTime = profile_.readInt(kSettings, "HangUpTime", meter.HangUpTime);
+  meter.AdvTimeP = profile_.readInt(kSettings, "AdvTimeP", meter.AdvTimeP);
+  meter.AdvTimeI = profile_.readInt(kSettings, "AdvTimeI", meter.AdvTimeI);
+  Password = profile_.readText(kSettings, "Password", Password);
+  period.ResetDayNext = profile_.readInt(kData, "ResetDayNext", period.ResetDayNext);
+  meter.TotalTimeP = profile_.readInt(kData, "TotalTimeP", meter.TotalTimeP);
+  meter.TotalTimeI = profile_.readInt(kData, "TotalTimeI", meter.TotalTimeI);
+}
+
+void SettingsStore::saveAll(std::uint32_t FmtTime, const UsageMeter& meter,
+                            const BillingPeriod& period, std::string& Password) {
+  profile_.writeInt(kSettings, "FmtTime", FmtTime);
+  profile_.writeInt(kSettings, "ObsTime", meter.ObsTime);
+  profile_.writeInt(kSettings, "ResetDay", period.ResetDay);
+  profile_.writeInt(kSettings, "HangUpTime", meter.HangUpTime);
+  profile_.writeInt(kSettings, "AdvTimeP", meter.AdvTimeP);
+  profile_.writeInt(kSettings, "AdvTimeI", meter.AdvTimeI);
+  if (!Password.empty() && !isPasswordHash(Password)) {
+    std::string hashed = makePasswordValue(Password);
+    if (isPasswordHash(hashed)) {
+      sodium_memzero(Password.data(), Password.size());
+      Password = std::move(hashed);
+    } else {
+      sodium_memzero(hashed.data(), hashed.size());  // the plain text handed back
+    }
+  }
+  // A plain value left over here could not be hashed; it never goes to the profile in clear.
+  if (Password.empty() || isPasswordHash(Password)) {
+    profile_.writeText(kSettings, "Password", Password);
+  }
+  profile_.writeInt(kData, "ResetDayNext", period.ResetDayNext);
+  profile_.writeInt(kData, "TotalTimeP", meter.TotalTimeP);
+  profile_.writeInt(kData, "TotalTimeI", meter.TotalTimeI);
+}
+
+void SettingsStore::saveTotal(LineKind kind, const UsageMeter& meter) {
+  profile_.writeInt(kData, kind == LineKind::phone ? "TotalTimeP" : "TotalTimeI",
+                    meter.total(kind));
+}
+
+void SettingsStore::saveReset(DateKey next) {
+  profile_.writeInt(kData, "ResetDayNext", next);
+  profile_.writeInt(kData, "TotalTimeP", 0);
+  profile_.writeInt(kData, "TotalTimeI", 0);
+}
+
+WindowPos SettingsStore::loadWindowPos() {
+  return parseWindowPos(profile_.readText(kSettings, "WinPos", "0,0"));
+}
+
+void SettingsStore::saveWindowPos(int left, int top) {
+  profile_.writeText(kSettings, "WinPos", formatWindowPos(left, top));
+}
+
+}  // namespace varnel

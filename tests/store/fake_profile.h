@@ -1,0 +1,62 @@
+// An in-memory Profile for tests. Values live in two maps keyed "Section/Key" (integers and
+// texts apart, so reading an integer as a text gives the default, as a wrong type does), and
+// every access is appended to `log` in order, e.g.
+//   "readInt Settings/FmtTime"   "readText Settings/WinPos"
+//   "writeInt Data/TotalTimeP=0" "writeText Settings/WinPos=-20,15"
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "store/profile.h"
+
+namespace varnel {
+
+class FakeProfile final : public Profile {
+ public:
+  std::map<std::string, std::uint32_t, std::less<>> ints;
+  std::map<std::string, std::string, std::less<>> texts;
+  std::vector<std::string> log;
+
+  std::uint32_t readInt(std::string_view section, std::string_view key,
+                        std::uint32_t fallback) override {
+    const std::string name = record("readInt", section, key);
+    const auto found = ints.find(name);
+    return found == ints.end() ? fallback : found->second;
+  }
+
+  std::string readText(std::string_view section, std::string_view key,
+                       std::string_view fallback) override {
+    const std::string name = record("readText", section, key);
+    const auto found = texts.find(name);
+    return found == texts.end() ? std::string(fallback) : found->second;
+  }
+
+  void writeInt(std::string_view section, std::string_view key, std::uint32_t value) override {
+    const std::string name = record("writeInt", section, key, std::to_string(value));
+    ints[name] = value;
+  }
+
+  void writeText(std::string_view section, std::string_view key, std::string_view text) override {
+    const std::string name = record("writeText", section, key, text);
+    texts[name] = std::string(text);
+  }
+
+ private:
+  // Logs the access (with "=value" for a write) and gives the map key "Section/Key".
+  std::string record(std::string_view what, std::string_view section, std::string_view key,
+                     std::optional<std::string_view> written = std::nullopt) {
+    std::string name = std::string(section) + '/' + std::string(key);
+    std::string entry = std::string(what) + ' ' + name;
+    if (written) entry += '=' + std::string(*written);
+    log.push_back(std::move(entry));
+    return name;
+  }
+};
+
+}  // namespace varnel

@@ -1,0 +1,185 @@
+// A writer killed at random moments must leave a complete file: every value from the last
+// round or the one before, never a torn or partial file.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "store/value_text.h"
+
+extern char** environ;
+
+namespace varnel {
+namespace {
+
+constexpr int kKills = 30;
+constexpr int kReadyTimeoutMs = 5000;
+const std::string kHash = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
+
+// The integers in the order one round writes them, then WinPos.
+const std::vector<std::string> kIntKeys = {
+    "Settings/FmtTime",    "Settings/ObsTime",  "Settings/ResetDay",
+    "Settings/HangUpTime", "Settings/AdvTimeP", "Settings/AdvTimeI",
+    "Data/ResetDayNext",   "Data/TotalTimeP",   "Data/TotalTimeI"};
+
+// One writer process; killed and reaped when it goes out of scope.
+class Writer {
+ public:
+  Writer(const std::string& file, std::uint32_t firstRound) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    const std::string round = std::to_string(firstRound);
+    std::string program = VARNEL_KILL_WRITER;
+    char* args[] = {program.data(), const_cast<char*>(file.c_str()),
+                    const_cast<char*>(round.c_str()), nullptr};
+    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, args, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    out_ = fds[0];
+  }
+  ~Writer() {
+    kill();
+    if (out_ >= 0) ::close(out_);
+  }
+
+  // Whether the writer printed "ready" within the timeout.
+  bool waitReady() {
+    std::string seen;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
+    while (pid_ > 0 && seen.find("ready\n") == std::string::npos) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      pollfd p{out_, POLLIN, 0};
+      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
+      char buffer[64];
+      const ssize_t got = ::read(out_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      seen.append(buffer, static_cast<std::size_t>(got));
+    }
+    return pid_ > 0;
+  }
+
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Every line of the file, which must be a section header, a blank or key=value.
+std::optional<std::map<std::string, std::string>> parseFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  std::map<std::string, std::string> values;
+  std::string section;
+  for (const QByteArray& raw : file.readAll().split('\n')) {
+    const std::string line = raw.toStdString();
+    if (line.empty()) continue;
+    if (line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      continue;
+    }
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos || section.empty()) return std::nullopt;
+    std::string value = line.substr(eq + 1);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
+      value = value.substr(1, value.size() - 2);
+    }
+    values[section + '/' + line.substr(0, eq)] = value;
+  }
+  return values;
+}
+
+// The rounds of the values in write order, or a failure saying what is wrong.
+testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::string>& values,
+                                          std::vector<std::uint32_t>& rounds) {
+  if (values.size() != kIntKeys.size() + 2) {
+    return testing::AssertionFailure() << values.size() << " values";
+  }
+  for (const std::string& key : kIntKeys) {
+    const auto found = values.find(key);
+    if (found == values.end()) return testing::AssertionFailure() << key << " missing";
+    const auto number = parseStoredInt(found->second);
+    if (!number) return testing::AssertionFailure() << key << "=" << found->second;
+    rounds.push_back(*number);
+  }
+  const auto password = values.find("Settings/Password");
+  if (password == values.end() || password->second != kHash) {
+    return testing::AssertionFailure() << "Password damaged";
+  }
+  const auto winPos = values.find("Settings/WinPos");
+  if (winPos == values.end()) return testing::AssertionFailure() << "WinPos missing";
+  const WindowPos pos = parseWindowPos(winPos->second);
+  if (pos.top != -pos.left) return testing::AssertionFailure() << "WinPos=" << winPos->second;
+  rounds.push_back(static_cast<std::uint32_t>(pos.left));
+  // Written in this order: a prefix from round n, the rest from round n - 1.
+  for (std::size_t i = 1; i < rounds.size(); ++i) {
+    if (rounds[i] > rounds[i - 1] || rounds.front() - rounds[i] > 1) {
+      return testing::AssertionFailure() << "values from rounds that do not follow each other";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
+TEST(QSettingsProfileKill, EveryKillLeavesACompleteOwnerOnlyFile) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.path() + "/Quillfen/Varnel.conf";
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> delayUs(0, 20000);
+
+  std::uint32_t nextRound = 1;
+  for (int kill = 0; kill < kKills; ++kill) {
+    SCOPED_TRACE("kill " + std::to_string(kill));
+    Writer writer(path.toStdString(), nextRound);
+    ASSERT_TRUE(writer.waitReady());
+    std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+    writer.kill();
+
+    const auto values = parseFile(path);
+    ASSERT_TRUE(values.has_value()) << "file unreadable or torn";
+    std::vector<std::uint32_t> rounds;
+    ASSERT_TRUE(holdsWholeRounds(*values, rounds));
+    ASSERT_GE(rounds.front(), nextRound);
+    nextRound = rounds.front() + 1;
+
+    // Whatever a kill leaves beside the file holds the hash too and must be owner-only.
+    for (const QFileInfo& entry : QDir(dir.path() + "/Quillfen").entryInfoList(QDir::Files)) {
+      if (entry.fileName().endsWith(".lock")) continue;
+      struct stat st {};
+      ASSERT_EQ(::stat(QFile::encodeName(entry.filePath()).constData(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777u, 0600u) << entry.fileName().toStdString();
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varnel
