@@ -1,0 +1,402 @@
+#include "watch/nm_remote_access.h"
+
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <QDBusPendingCallWatcher>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <optional>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+const QLatin1String Service("org.freedesktop.NetworkManager");
+const QLatin1String ManagerPath("/org/freedesktop/NetworkManager");
+const QLatin1String ManagerIface("org.freedesktop.NetworkManager");
+const QLatin1String ActiveIface("org.freedesktop.NetworkManager.Connection.Active");
+const QLatin1String ActivePathPrefix("/org/freedesktop/NetworkManager/ActiveConnection/");
+const QLatin1String SettingsPath("/org/freedesktop/NetworkManager/Settings");
+const QLatin1String SettingsIface("org.freedesktop.NetworkManager.Settings");
+const QLatin1String ProfileIface("org.freedesktop.NetworkManager.Settings.Connection");
+const QLatin1String PropertiesIface("org.freedesktop.DBus.Properties");
+
+QVariant unwrapVariant(const QVariant& v) {
+  if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return v.value<QDBusVariant>().variant();
+  return v;
+}
+
+std::optional<QStringList> objectPaths(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  QList<QDBusObjectPath> list;
+  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
+    const auto arg = v.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("ao")) return std::nullopt;
+    arg >> list;
+  } else if (v.metaType() == QMetaType::fromType<QList<QDBusObjectPath>>()) {
+    list = v.value<QList<QDBusObjectPath>>();
+  } else {
+    return std::nullopt;
+  }
+  QStringList paths;
+  paths.reserve(list.size());
+  for (const auto& p : list) paths << p.path();
+  return paths;
+}
+
+std::optional<QVariantMap> propertyMap(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  if (v.metaType() == QMetaType::fromType<QVariantMap>()) return v.toMap();
+  if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+  const auto arg = v.value<QDBusArgument>();
+  if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
+  QVariantMap map;
+  arg >> map;
+  return map;
+}
+
+std::optional<std::uint32_t> stateValue(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  if (v.metaType() != QMetaType::fromType<uint>()) return std::nullopt;
+  return v.toUInt();
+}
+
+QString stringValue(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  return v.metaType() == QMetaType::fromType<QString>() ? v.toString() : QString();
+}
+
+bool handleFromPath(const QString& path, ConnectionHandle& handle) {
+  if (!path.startsWith(ActivePathPrefix)) return false;
+  const auto tail = QStringView(path).mid(ActivePathPrefix.size());
+  if (tail.isEmpty() || tail.front() < u'0' || tail.front() > u'9') return false;
+  bool ok = false;
+  handle = tail.toULongLong(&ok, 10);
+  return ok;
+}
+
+// Whether a failed call says something about the service as a whole (absent, frozen, bus
+// gone) rather than about the one object asked, which may simply have gone away.
+bool serviceLevelError(const QDBusMessage& reply) {
+  switch (QDBusError(reply).type()) {
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownProperty:
+    case QDBusError::InvalidArgs:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isReply(const QDBusMessage& m) {
+  return m.type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+bool isDialUpType(const QString& type) {
+  return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
+         type == QLatin1String("pppoe") || type == QLatin1String("adsl") ||
+         type == QLatin1String("bluetooth");
+}
+
+NmRemoteAccess::NmRemoteAccess(const QDBusConnection& bus, NmOptions options, QObject* parent)
+    : QObject(parent),
+      bus_(bus),
+      options_(options),
+      serviceWatcher_(
+          new QDBusServiceWatcher(Service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
+  connect(serviceWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+          &NmRemoteAccess::onOwnerChanged);
+  // Filtered by the interface in the first argument, so that the many property changes of
+  // devices and access points never wake us.
+  bus_.connect(Service, ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"),
+               QStringList{ManagerIface}, QString(), this,
+               SLOT(onManagerPropertiesChanged(QDBusMessage)));
+  bus_.connect(Service, QString(), PropertiesIface, QStringLiteral("PropertiesChanged"),
+               QStringList{ActiveIface}, QString(), this,
+               SLOT(onActivePropertiesChanged(QDBusMessage)));
+  bus_.connect(Service, QString(), ActiveIface, QStringLiteral("StateChanged"), this,
+               SLOT(onActiveStateChanged(QDBusMessage)));
+
+  refreshTimer_.setInterval(options_.refreshIntervalMs);
+  connect(&refreshTimer_, &QTimer::timeout, this, &NmRemoteAccess::refresh);
+  refreshTimer_.start();
+  refresh();
+}
+
+NmRemoteAccess::~NmRemoteAccess() {
+  bus_.disconnect(Service, ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"),
+                  QStringList{ManagerIface}, QString(), this,
+                  SLOT(onManagerPropertiesChanged(QDBusMessage)));
+  bus_.disconnect(Service, QString(), PropertiesIface, QStringLiteral("PropertiesChanged"),
+                  QStringList{ActiveIface}, QString(), this,
+                  SLOT(onActivePropertiesChanged(QDBusMessage)));
+  bus_.disconnect(Service, QString(), ActiveIface, QStringLiteral("StateChanged"), this,
+                  SLOT(onActiveStateChanged(QDBusMessage)));
+}
+
+Enumeration NmRemoteAccess::enumerate() {
+  std::lock_guard lock(mutex_);
+  if (!listKnown_ || failed_) return {NmError::Unavailable, 0, 0};
+  Enumeration result;
+  for (const auto& [handle, entry] : entries_) {
+    if (!entry.loaded) return {NmError::Incomplete, 0, 0};
+    if (!entry.dialUp) continue;
+    if (result.count == 0) result.first = handle;  // the map is ordered: oldest first
+    ++result.count;
+  }
+  if (result.count > MaxDialUpConnections) return {NmError::TooManyConnections, 0, 0};
+  return result;
+}
+
+ConnectionStatus NmRemoteAccess::status(ConnectionHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (!listKnown_ || failed_) return {NmError::Unavailable, false};
+  const auto it = entries_.find(handle);
+  if (it == entries_.end() || !it->second.loaded || !it->second.stateKnown) {
+    return {NmError::NoSuchConnection, false};
+  }
+  return {0, it->second.state == NmStateActivated};
+}
+
+void NmRemoteAccess::hangUp(ConnectionHandle handle) {
+  QString path;
+  {
+    std::lock_guard lock(mutex_);
+    const auto it = entries_.find(handle);
+    if (it == entries_.end()) return;
+    path = it->second.path;
+  }
+  auto call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerIface,
+                                             QStringLiteral("DeactivateConnection"));
+  call << QVariant::fromValue(QDBusObjectPath(path));
+  bus_.call(call, QDBus::Block, options_.callTimeoutMs);
+}
+
+void NmRemoteAccess::attemptConnect() {
+  if (dialUpActive()) return;
+
+  const QDBusMessage listed =
+      bus_.call(QDBusMessage::createMethodCall(Service, SettingsPath, SettingsIface,
+                                               QStringLiteral("ListConnections")),
+                QDBus::Block, options_.callTimeoutMs);
+  if (!isReply(listed)) return;
+  const auto profiles = objectPaths(listed.arguments().value(0));
+  if (!profiles) return;
+
+  QString best;
+  qulonglong bestUsed = 0;
+  for (const QString& profile : *profiles) {
+    const QDBusMessage reply =
+        bus_.call(QDBusMessage::createMethodCall(Service, profile, ProfileIface,
+                                                 QStringLiteral("GetSettings")),
+                  QDBus::Block, options_.callTimeoutMs);
+    if (!isReply(reply)) {
+      if (serviceLevelError(reply)) return;  // one timeout is enough to give up
+      continue;
+    }
+    const QVariant settings = reply.arguments().value(0);
+    if (settings.metaType() != QMetaType::fromType<QDBusArgument>()) continue;
+    const auto arg = settings.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("a{sa{sv}}")) continue;
+    QMap<QString, QVariantMap> groups;
+    arg >> groups;
+    const QVariantMap connection = groups.value(QStringLiteral("connection"));
+    if (!isDialUpType(stringValue(connection.value(QStringLiteral("type"))))) continue;
+    const QVariant used = connection.value(QStringLiteral("timestamp"));
+    const qulonglong lastUsed =
+        used.metaType() == QMetaType::fromType<qulonglong>() ? used.toULongLong() : 0;
+    if (best.isEmpty() || lastUsed > bestUsed) {
+      best = profile;
+      bestUsed = lastUsed;
+    }
+  }
+  if (best.isEmpty()) return;
+
+  auto call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerIface,
+                                             QStringLiteral("ActivateConnection"));
+  call << QVariant::fromValue(QDBusObjectPath(best))
+       << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
+       << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+  bus_.call(call, QDBus::Block, options_.callTimeoutMs);
+}
+
+void NmRemoteAccess::refresh() {
+  if (!bus_.isConnected()) {
+    markFailed();
+    return;
+  }
+  auto call =
+      QDBusMessage::createMethodCall(Service, ManagerPath, PropertiesIface, QStringLiteral("Get"));
+  call << QString(ManagerIface) << QStringLiteral("ActiveConnections");
+  callAsync(call, [this](const QDBusMessage& reply) {
+    const auto paths = isReply(reply) ? objectPaths(reply.arguments().value(0)) : std::nullopt;
+    if (!paths) {
+      markFailed();
+      return;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      failed_ = false;
+    }
+    applyActiveList(*paths, true);
+  });
+}
+
+void NmRemoteAccess::callAsync(const QDBusMessage& message,
+                               std::function<void(const QDBusMessage&)> onReply) {
+  auto* watcher =
+      new QDBusPendingCallWatcher(bus_.asyncCall(message, options_.callTimeoutMs), this);
+  const std::uint64_t generation = generation_;
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, generation, onReply = std::move(onReply)](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            if (generation == generation_) onReply(finished->reply());
+          });
+}
+
+void NmRemoteAccess::applyActiveList(const QStringList& paths, bool rereadAll) {
+  QStringList toLoad;
+  {
+    std::lock_guard lock(mutex_);
+    std::map<ConnectionHandle, Entry> next;
+    for (const QString& path : paths) {
+      ConnectionHandle handle = 0;
+      if (!handleFromPath(path, handle)) continue;
+      const auto old = entries_.find(handle);
+      if (old != entries_.end() && old->second.path == path) {
+        next.emplace(handle, std::move(old->second));
+        if (rereadAll) toLoad << path;
+      } else if (next.emplace(handle, Entry{path}).second) {
+        toLoad << path;
+      }
+    }
+    entries_ = std::move(next);
+    listKnown_ = true;
+  }
+  for (const QString& path : toLoad) loadEntry(path);
+}
+
+void NmRemoteAccess::loadEntry(const QString& path) {
+  auto call =
+      QDBusMessage::createMethodCall(Service, path, PropertiesIface, QStringLiteral("GetAll"));
+  call << QString(ActiveIface);
+  callAsync(call, [this, path](const QDBusMessage& reply) {
+    if (!isReply(reply)) {
+      if (serviceLevelError(reply)) {
+        markFailed();
+      } else {
+        dropEntry(path);  // gone before we could read it
+      }
+      return;
+    }
+    const auto properties = propertyMap(reply.arguments().value(0));
+    if (!properties) {
+      markFailed();
+      return;
+    }
+    applyEntryProperties(path, *properties);
+  });
+}
+
+void NmRemoteAccess::applyEntryProperties(const QString& path, const QVariantMap& properties) {
+  ConnectionHandle handle = 0;
+  if (!handleFromPath(path, handle)) return;
+  const bool dialUp = isDialUpType(stringValue(properties.value(QStringLiteral("Type"))));
+  const auto state = stateValue(properties.value(QStringLiteral("State")));
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(handle);
+  if (it == entries_.end() || it->second.path != path) return;
+  it->second.loaded = true;
+  it->second.dialUp = dialUp;
+  it->second.stateKnown = state.has_value();
+  it->second.state = state.value_or(0);
+}
+
+void NmRemoteAccess::applyState(const QString& path, std::uint32_t state) {
+  ConnectionHandle handle = 0;
+  if (!handleFromPath(path, handle)) return;
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(handle);
+  if (it == entries_.end() || it->second.path != path) return;
+  it->second.stateKnown = true;
+  it->second.state = state;
+}
+
+void NmRemoteAccess::dropEntry(const QString& path) {
+  ConnectionHandle handle = 0;
+  if (!handleFromPath(path, handle)) return;
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(handle);
+  if (it != entries_.end() && it->second.path == path) entries_.erase(it);
+}
+
+void NmRemoteAccess::markFailed() {
+  std::lock_guard lock(mutex_);
+  failed_ = true;
+}
+
+void NmRemoteAccess::resetSnapshot() {
+  std::lock_guard lock(mutex_);
+  entries_.clear();
+  listKnown_ = false;
+  failed_ = false;
+}
+
+bool NmRemoteAccess::dialUpActive() {
+  std::lock_guard lock(mutex_);
+  if (!listKnown_ || failed_) return false;
+  for (const auto& [handle, entry] : entries_) {
+    if (entry.loaded && entry.dialUp) return true;
+  }
+  return false;
+}
+
+void NmRemoteAccess::onOwnerChanged(const QString&, const QString&, const QString& newOwner) {
+  ++generation_;  // whatever the old owner still answers is void
+  resetSnapshot();
+  if (!newOwner.isEmpty()) refresh();
+}
+
+void NmRemoteAccess::onManagerPropertiesChanged(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() < 2 || args[0].toString() != ManagerIface) return;
+  if (args.value(2).toStringList().contains(QStringLiteral("ActiveConnections"))) {
+    refresh();  // told only that it changed
+    return;
+  }
+  const auto changed = propertyMap(args[1]);
+  if (!changed || !changed->contains(QStringLiteral("ActiveConnections"))) return;
+  const auto paths = objectPaths(changed->value(QStringLiteral("ActiveConnections")));
+  if (paths) {
+    applyActiveList(*paths, false);
+  } else {
+    refresh();
+  }
+}
+
+void NmRemoteAccess::onActivePropertiesChanged(const QDBusMessage& message) {
+  const QVariantList args = message.arguments();
+  if (args.size() < 2 || args[0].toString() != ActiveIface) return;
+  const auto changed = propertyMap(args[1]);
+  if (!changed) return;
+  const auto it = changed->constFind(QStringLiteral("State"));
+  if (it == changed->constEnd()) return;
+  if (const auto state = stateValue(*it)) applyState(message.path(), *state);
+}
+
+void NmRemoteAccess::onActiveStateChanged(const QDBusMessage& message) {
+  if (const auto state = stateValue(message.arguments().value(0))) {
+    applyState(message.path(), *state);
+  }
+}
+
+}  // namespace varnel
