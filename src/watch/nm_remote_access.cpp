@@ -1,111 +1,18 @@
 #include "watch/nm_remote_access.h"
 
 #include <QDBusArgument>
-#include <QDBusError>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <QDBusVariant>
-#include <optional>
 #include <utility>
+
+#include "watch/nm_values.h"
 
 namespace varnel {
 
-namespace {
-
-const QLatin1String Service("org.freedesktop.NetworkManager");
-const QLatin1String ManagerPath("/org/freedesktop/NetworkManager");
-const QLatin1String ManagerIface("org.freedesktop.NetworkManager");
-const QLatin1String ActiveIface("org.freedesktop.NetworkManager.Connection.Active");
-const QLatin1String ActivePathPrefix("/org/freedesktop/NetworkManager/ActiveConnection/");
-const QLatin1String SettingsPath("/org/freedesktop/NetworkManager/Settings");
-const QLatin1String SettingsIface("org.freedesktop.NetworkManager.Settings");
-const QLatin1String ProfileIface("org.freedesktop.NetworkManager.Settings.Connection");
-const QLatin1String PropertiesIface("org.freedesktop.DBus.Properties");
-
-QVariant unwrapVariant(const QVariant& v) {
-  if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return v.value<QDBusVariant>().variant();
-  return v;
-}
-
-std::optional<QStringList> objectPaths(const QVariant& value) {
-  const QVariant v = unwrapVariant(value);
-  QList<QDBusObjectPath> list;
-  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
-    const auto arg = v.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("ao")) return std::nullopt;
-    arg >> list;
-  } else if (v.metaType() == QMetaType::fromType<QList<QDBusObjectPath>>()) {
-    list = v.value<QList<QDBusObjectPath>>();
-  } else {
-    return std::nullopt;
-  }
-  QStringList paths;
-  paths.reserve(list.size());
-  for (const auto& p : list) paths << p.path();
-  return paths;
-}
-
-std::optional<QVariantMap> propertyMap(const QVariant& value) {
-  const QVariant v = unwrapVariant(value);
-  if (v.metaType() == QMetaType::fromType<QVariantMap>()) return v.toMap();
-  if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
-  const auto arg = v.value<QDBusArgument>();
-  if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
-  QVariantMap map;
-  arg >> map;
-  return map;
-}
-
-std::optional<std::uint32_t> stateValue(const QVariant& value) {
-  const QVariant v = unwrapVariant(value);
-  if (v.metaType() != QMetaType::fromType<uint>()) return std::nullopt;
-  return v.toUInt();
-}
-
-QString stringValue(const QVariant& value) {
-  const QVariant v = unwrapVariant(value);
-  return v.metaType() == QMetaType::fromType<QString>() ? v.toString() : QString();
-}
-
-bool handleFromPath(const QString& path, ConnectionHandle& handle) {
-  if (!path.startsWith(ActivePathPrefix)) return false;
-  const auto tail = QStringView(path).mid(ActivePathPrefix.size());
-  if (tail.isEmpty() || tail.front() < u'0' || tail.front() > u'9') return false;
-  bool ok = false;
-  handle = tail.toULongLong(&ok, 10);
-  return ok;
-}
-
-// Whether a failed call says something about the service as a whole (absent, frozen, bus
-// gone) rather than about the one object asked, which may simply have gone away.
-bool serviceLevelError(const QDBusMessage& reply) {
-  switch (QDBusError(reply).type()) {
-    case QDBusError::UnknownObject:
-    case QDBusError::UnknownMethod:
-    case QDBusError::UnknownInterface:
-    case QDBusError::UnknownProperty:
-    case QDBusError::InvalidArgs:
-      return false;
-    default:
-      return true;
-  }
-}
-
-bool isReply(const QDBusMessage& m) {
-  return m.type() == QDBusMessage::ReplyMessage;
-}
-
-}  // namespace
-
-bool isDialUpType(const QString& type) {
-  return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
-         type == QLatin1String("pppoe") || type == QLatin1String("adsl") ||
-         type == QLatin1String("bluetooth");
-}
+using namespace nm;
 
 NmRemoteAccess::NmRemoteAccess(const QDBusConnection& bus, NmOptions options, QObject* parent)
     : QObject(parent),
@@ -115,16 +22,7 @@ NmRemoteAccess::NmRemoteAccess(const QDBusConnection& bus, NmOptions options, QO
           new QDBusServiceWatcher(Service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
   connect(serviceWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
           &NmRemoteAccess::onOwnerChanged);
-  // Filtered by the interface in the first argument, so that the many property changes of
-  // devices and access points never wake us.
-  bus_.connect(Service, ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"),
-               QStringList{ManagerIface}, QString(), this,
-               SLOT(onManagerPropertiesChanged(QDBusMessage)));
-  bus_.connect(Service, QString(), PropertiesIface, QStringLiteral("PropertiesChanged"),
-               QStringList{ActiveIface}, QString(), this,
-               SLOT(onActivePropertiesChanged(QDBusMessage)));
-  bus_.connect(Service, QString(), ActiveIface, QStringLiteral("StateChanged"), this,
-               SLOT(onActiveStateChanged(QDBusMessage)));
+  subscribe(true);
 
   refreshTimer_.setInterval(options_.refreshIntervalMs);
   connect(&refreshTimer_, &QTimer::timeout, this, &NmRemoteAccess::refresh);
@@ -133,14 +31,26 @@ NmRemoteAccess::NmRemoteAccess(const QDBusConnection& bus, NmOptions options, QO
 }
 
 NmRemoteAccess::~NmRemoteAccess() {
-  bus_.disconnect(Service, ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"),
-                  QStringList{ManagerIface}, QString(), this,
-                  SLOT(onManagerPropertiesChanged(QDBusMessage)));
-  bus_.disconnect(Service, QString(), PropertiesIface, QStringLiteral("PropertiesChanged"),
-                  QStringList{ActiveIface}, QString(), this,
-                  SLOT(onActivePropertiesChanged(QDBusMessage)));
-  bus_.disconnect(Service, QString(), ActiveIface, QStringLiteral("StateChanged"), this,
-                  SLOT(onActiveStateChanged(QDBusMessage)));
+  subscribe(false);
+}
+
+void NmRemoteAccess::subscribe(bool on) {
+  const auto hook = [&](const QString& path, const QString& iface, const QString& name,
+                        const QStringList& firstArgument, const char* slot) {
+    if (on) {
+      bus_.connect(Service, path, iface, name, firstArgument, QString(), this, slot);
+    } else {
+      bus_.disconnect(Service, path, iface, name, firstArgument, QString(), this, slot);
+    }
+  };
+  // Property changes are filtered by the interface in their first argument, so that the many
+  // changes of devices and access points never wake us.
+  hook(ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"), {ManagerIface},
+       SLOT(onManagerPropertiesChanged(QDBusMessage)));
+  hook(QString(), PropertiesIface, QStringLiteral("PropertiesChanged"), {ActiveIface},
+       SLOT(onActivePropertiesChanged(QDBusMessage)));
+  hook(QString(), ActiveIface, QStringLiteral("StateChanged"), {},
+       SLOT(onActiveStateChanged(QDBusMessage)));
 }
 
 Enumeration NmRemoteAccess::enumerate() {

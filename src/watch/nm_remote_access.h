@@ -51,9 +51,6 @@ inline constexpr std::uint32_t MaxDialUpConnections = 32;
 // Connection.Active State 2: activated.
 inline constexpr std::uint32_t NmStateActivated = 2;
 
-// Types of active connections that count as dial-up.
-bool isDialUpType(const QString& type);
-
 class NmRemoteAccess final : public QObject, public RemoteAccess {
   Q_OBJECT
 
@@ -89,6 +86,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
     std::uint32_t state = 0;
   };
 
+  // Connects (or disconnects) the signals that keep the snapshot current.
+  void subscribe(bool on);
   void callAsync(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
   void applyActiveList(const QStringList& paths, bool rereadAll);
   void loadEntry(const QString& path);

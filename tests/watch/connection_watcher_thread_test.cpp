@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +47,7 @@ TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box, starter);
   remote.set({0, 1, 5});
   remote.setStatus(5, {0, true});
+  const int callerNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
 
   watcher.startWatcher();
   watcher.startWatcher();  // a recorded thread makes this do nothing
@@ -63,6 +66,9 @@ TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   EXPECT_FALSE(watcher.hasThread());
   EXPECT_EQ(rig.flags.lineUp, 0u);
   EXPECT_EQ(rig.flags.netUp, 0u);
+  // The watcher runs at the lowest priority; the thread that started it keeps its own.
+  EXPECT_EQ(remote.niceOfCaller, 19);
+  EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(gettid())), callerNice);
 }
 
 // A service call that does not return until the test lets it.

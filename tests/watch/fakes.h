@@ -2,6 +2,9 @@
 // thread at once.
 #pragma once
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -41,6 +44,7 @@ class FakeRemote final : public RemoteAccess {
   Enumeration enumerate() override {
     std::lock_guard lock(m_);
     ++enumerations;
+    niceOfCaller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     return enumeration;
   }
   ConnectionStatus status(ConnectionHandle handle) override {
@@ -79,6 +83,7 @@ class FakeRemote final : public RemoteAccess {
   std::vector<ConnectionHandle> hungUp;
   int enumerations = 0;
   int connectRequests = 0;
+  int niceOfCaller = 0;  // of the thread that enumerated last
 };
 
 class FakeClock final : public Clock {

@@ -10,7 +10,9 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 namespace varnel::test {
 
@@ -34,6 +36,17 @@ QVariant dbusVariant(const QVariant& v) {
 }
 
 }  // namespace
+
+bool settle(const std::function<bool()>& holds, int ms) {
+  const QDeadlineTimer deadline(ms);
+  while (!holds()) {
+    if (deadline.hasExpired()) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
 
 NmMock::NmMock() {
   qDBusRegisterMetaType<Settings>();

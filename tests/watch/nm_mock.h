@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -25,6 +26,10 @@ inline std::ostream& operator<<(std::ostream& os, Announce a) {
   static const char* const names[] = {"Both", "PropertiesChanged", "StateChanged", "None"};
   return os << names[static_cast<int>(a)];
 }
+
+// Runs the calling thread's event loop until `holds` or until `ms` have passed; returns whether
+// it held.
+bool settle(const std::function<bool()>& holds, int ms = 5000);
 
 class NmMock {
  public:

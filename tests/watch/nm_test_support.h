@@ -5,9 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QDBusConnection>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
 #include <memory>
 
 #include "nm_mock.h"
@@ -19,19 +16,6 @@ namespace varnel::test {
 inline constexpr NmOptions SignalsOnly{300, 3600 * 1000};
 // The safety read comes several times a second.
 inline constexpr NmOptions Refreshing{300, 200};
-
-// Runs the event loop until `holds` or until `ms` have passed; returns whether it held.
-template <class Pred>
-bool settle(Pred holds, int ms = 5000) {
-  const QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
 
 class NmBackendTest : public testing::Test {
  protected:
