@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
 
 #include "framework/clock.h"
 #include "framework/message_box.h"
@@ -30,6 +34,70 @@ class NotificationPoster {
 struct ConnectionFlags {
   std::atomic<std::uint32_t> lineUp{0};
   std::atomic<std::uint32_t> netUp{0};
+};
+
+// Creates the watcher's thread. The one seam where creation can fail, so that the failure path
+// can be exercised.
+class ThreadStarter {
+ public:
+  virtual ~ThreadStarter() = default;
+  // Starts `body` on a new thread stored in `thread`; false when no thread could be created.
+  virtual bool start(std::thread& thread, std::function<void()> body) = 0;
+};
+
+class StdThreadStarter final : public ThreadStarter {
+ public:
+  bool start(std::thread& thread, std::function<void()> body) override;
+};
+
+inline constexpr std::uint32_t WatchIntervalMs = 200;
+inline constexpr std::uint32_t StopPauseMs = 600;
+
+class ConnectionWatcher {
+ public:
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+                    Clock& clock, MessageBox& messages);
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+                    Clock& clock, MessageBox& messages, ThreadStarter& starter);
+  // Ends and joins a thread that is still running, so it never outlives what it uses.
+  ~ConnectionWatcher();
+  ConnectionWatcher(const ConnectionWatcher&) = delete;
+  ConnectionWatcher& operator=(const ConnectionWatcher&) = delete;
+
+  // Monitor's thread. Raises watcherRunning, then starts the thread at the lowest priority; when
+  // that fails, lowers the flag again and shows the message. Does nothing while a thread exists.
+  void startWatcher();
+  // Monitor's thread. Lowers watcherRunning, which wakes the watcher from its pause at once,
+  // pauses 600 ms and joins the thread; the join waits at most for the poll under way.
+  void stopWatcher();
+
+  // One look at the connections.
+  void pollOnce();
+  // The thread's body: polls until watcherRunning falls. Returns the exit code 0.
+  int watchLoop();
+
+  bool watcherRunning() const { return watcherRunning_.load() != 0; }
+  // Monitor's thread: whether a watcher thread is recorded.
+  bool hasThread() const { return thread_.joinable(); }
+
+ private:
+  void lowerRunning();
+  void join();
+
+  RemoteAccess& remote_;
+  ConnectionFlags& flags_;
+  NotificationPoster& poster_;
+  Clock& clock_;
+  MessageBox& messages_;
+  StdThreadStarter defaultStarter_;
+  ThreadStarter& starter_;
+
+  std::atomic<std::uint32_t> watcherRunning_{0};
+  // Guards the pause between polls, so that lowering watcherRunning cannot slip in between the
+  // watcher's test of the flag and the start of its wait.
+  std::mutex pauseMutex_;
+  std::condition_variable pauseWake_;
+  std::thread thread_;
 };
 
 }  // namespace varnel

@@ -1,0 +1,121 @@
+#include "watch/connection_watcher.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+#include "resources/strings.h"
+
+namespace varnel {
+
+namespace {
+
+// Linux keeps a nice value per thread: 19 is the lowest priority a thread can give itself and
+// still gets a small share of a busy machine, so the flags never fall far behind.
+void lowerOwnPriority() {
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+}
+
+}  // namespace
+
+bool StdThreadStarter::start(std::thread& thread, std::function<void()> body) {
+  try {
+    thread = std::thread(std::move(body));
+  } catch (const std::system_error&) {  // the only way std::thread reports a failed creation
+    return false;
+  }
+  return true;
+}
+
+ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
+                                     NotificationPoster& poster, Clock& clock, MessageBox& messages)
+    : ConnectionWatcher(remote, flags, poster, clock, messages, defaultStarter_) {}
+
+ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
+                                     NotificationPoster& poster, Clock& clock, MessageBox& messages,
+                                     ThreadStarter& starter)
+    : remote_(remote),
+      flags_(flags),
+      poster_(poster),
+      clock_(clock),
+      messages_(messages),
+      starter_(starter) {}
+
+ConnectionWatcher::~ConnectionWatcher() {
+  lowerRunning();
+  join();
+}
+
+void ConnectionWatcher::startWatcher() {
+  if (thread_.joinable()) return;
+  watcherRunning_.store(1);  // before the thread exists: it may test the flag at once
+  const bool started = starter_.start(thread_, [this] {
+    lowerOwnPriority();
+    watchLoop();
+  });
+  if (!started) {
+    watcherRunning_.store(0);
+    messages_.show(strings::WatcherThreadFailed);
+  }
+}
+
+void ConnectionWatcher::stopWatcher() {
+  lowerRunning();
+  clock_.sleep(StopPauseMs);
+  join();
+}
+
+void ConnectionWatcher::lowerRunning() {
+  {
+    std::lock_guard lock(pauseMutex_);
+    watcherRunning_.store(0);
+  }
+  pauseWake_.notify_all();
+}
+
+void ConnectionWatcher::join() {
+  if (thread_.joinable()) thread_.join();
+}
+
+int ConnectionWatcher::watchLoop() {
+  std::unique_lock lock(pauseMutex_);
+  while (watcherRunning_.load() != 0) {
+    lock.unlock();
+    pollOnce();
+    lock.lock();
+    pauseWake_.wait_for(lock, std::chrono::milliseconds(WatchIntervalMs),
+                        [this] { return watcherRunning_.load() == 0; });
+  }
+  return 0;
+}
+
+void ConnectionWatcher::pollOnce() {
+  const Enumeration e = remote_.enumerate();
+  if (e.rc != 0) return;
+
+  if (e.count == 0) {
+    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
+    if (flags_.lineUp.load() != 0) poster_.post(Notification::LineDown);
+    flags_.lineUp.store(0);
+    flags_.netUp.store(0);
+    return;
+  }
+
+  if (flags_.lineUp.load() == 0) poster_.post(Notification::LineUp);
+  flags_.lineUp.store(1);
+
+  const ConnectionStatus s = remote_.status(e.first);
+  if (s.rc != 0) return;
+  if (s.connected) {
+    if (flags_.netUp.load() == 0) poster_.post(Notification::NetUp);
+    flags_.netUp.store(1);
+  } else {
+    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
+    flags_.netUp.store(0);
+  }
+}
+
+}  // namespace varnel

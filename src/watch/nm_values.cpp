@@ -1,0 +1,91 @@
+#include "watch/nm_values.h"
+
+#include <QDBusArgument>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+
+namespace varnel::nm {
+
+namespace {
+
+QVariant unwrapVariant(const QVariant& v) {
+  if (v.metaType() == QMetaType::fromType<QDBusVariant>()) return v.value<QDBusVariant>().variant();
+  return v;
+}
+
+}  // namespace
+
+std::optional<QStringList> objectPaths(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  QList<QDBusObjectPath> list;
+  if (v.metaType() == QMetaType::fromType<QDBusArgument>()) {
+    const auto arg = v.value<QDBusArgument>();
+    if (arg.currentSignature() != QLatin1String("ao")) return std::nullopt;
+    arg >> list;
+  } else if (v.metaType() == QMetaType::fromType<QList<QDBusObjectPath>>()) {
+    list = v.value<QList<QDBusObjectPath>>();
+  } else {
+    return std::nullopt;
+  }
+  QStringList paths;
+  paths.reserve(list.size());
+  for (const auto& p : list) paths << p.path();
+  return paths;
+}
+
+std::optional<QVariantMap> propertyMap(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  if (v.metaType() == QMetaType::fromType<QVariantMap>()) return v.toMap();
+  if (v.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+  const auto arg = v.value<QDBusArgument>();
+  if (arg.currentSignature() != QLatin1String("a{sv}")) return std::nullopt;
+  QVariantMap map;
+  arg >> map;
+  return map;
+}
+
+std::optional<std::uint32_t> stateValue(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  if (v.metaType() != QMetaType::fromType<uint>()) return std::nullopt;
+  return v.toUInt();
+}
+
+QString stringValue(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  return v.metaType() == QMetaType::fromType<QString>() ? v.toString() : QString();
+}
+
+bool handleFromPath(const QString& path, ConnectionHandle& handle) {
+  if (!path.startsWith(ActivePathPrefix)) return false;
+  const auto tail = QStringView(path).mid(ActivePathPrefix.size());
+  if (tail.isEmpty() || tail.front() < u'0' || tail.front() > u'9') return false;
+  bool ok = false;
+  handle = tail.toULongLong(&ok, 10);
+  return ok;
+}
+
+bool serviceLevelError(const QDBusMessage& reply) {
+  switch (QDBusError(reply).type()) {
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownMethod:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownProperty:
+    case QDBusError::InvalidArgs:
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool isReply(const QDBusMessage& m) {
+  return m.type() == QDBusMessage::ReplyMessage;
+}
+
+bool isDialUpType(const QString& type) {
+  return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
+         type == QLatin1String("pppoe") || type == QLatin1String("adsl") ||
+         type == QLatin1String("bluetooth");
+}
+
+}  // namespace varnel::nm

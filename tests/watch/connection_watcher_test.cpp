@@ -1,0 +1,159 @@
+#include "watch/connection_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fakes.h"
+#include "resources/strings.h"
+
+namespace varnel {
+
+namespace {
+
+using test::FakeClock;
+using test::FakeMessageBox;
+using test::FakeRemote;
+using test::RecordingPoster;
+
+enum class State { Idle, LineInUse, Online };
+enum class Finding { EnumerationError, NoConnection, StatusError, FirstConnected, FirstOther };
+
+struct PollCase {
+  State from;
+  Finding finding;
+  State to;
+  std::vector<Notification> posts;
+};
+
+std::ostream& operator<<(std::ostream& os, const PollCase& c) {
+  static const char* const states[] = {"Idle", "LineInUse", "Online"};
+  static const char* const findings[] = {"EnumerationError", "NoConnection", "StatusError",
+                                         "FirstConnected", "FirstOther"};
+  return os << "from" << states[static_cast<int>(c.from)] << "_"
+            << findings[static_cast<int>(c.finding)];
+}
+
+void setFlags(ConnectionFlags& flags, State s) {
+  flags.lineUp = s == State::Idle ? 0 : 1;
+  flags.netUp = s == State::Online ? 1 : 0;
+}
+
+class OnePoll : public testing::TestWithParam<PollCase> {};
+
+TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
+  const PollCase& c = GetParam();
+  ConnectionFlags flags;
+  setFlags(flags, c.from);
+  FakeRemote remote;
+  constexpr ConnectionHandle first = 5;
+  constexpr ConnectionHandle second = 6;
+  switch (c.finding) {
+    case Finding::EnumerationError:
+      remote.set({3, 0, 0});
+      break;
+    case Finding::NoConnection:
+      remote.set({0, 0, 0});
+      break;
+    default:
+      remote.set({0, 2, first});
+  }
+  if (c.finding == Finding::FirstConnected) remote.setStatus(first, {0, true});
+  if (c.finding == Finding::FirstOther) remote.setStatus(first, {0, false});
+  // The second connection is always in the opposite state: only the first may count.
+  remote.setStatus(second, {0, c.finding != Finding::FirstConnected});
+
+  RecordingPoster poster(flags);
+  FakeClock clock;
+  FakeMessageBox box;
+  ConnectionWatcher watcher(remote, flags, poster, clock, box);
+  watcher.pollOnce();
+
+  EXPECT_EQ(poster.notifications(), c.posts);
+  ConnectionFlags expected;
+  setFlags(expected, c.to);
+  EXPECT_EQ(flags.lineUp, expected.lineUp);
+  EXPECT_EQ(flags.netUp, expected.netUp);
+  // Each notification goes out while its flag still shows the old value.
+  for (const auto& p : poster.posts) {
+    switch (p.n) {
+      case Notification::LineUp:
+        EXPECT_EQ(p.lineUp, 0u);
+        break;
+      case Notification::LineDown:
+        EXPECT_EQ(p.lineUp, 1u);
+        break;
+      case Notification::NetUp:
+        EXPECT_EQ(p.netUp, 0u);
+        break;
+      case Notification::NetDown:
+        EXPECT_EQ(p.netUp, 1u);
+        break;
+    }
+  }
+  for (ConnectionHandle asked : remote.statusAsked) EXPECT_EQ(asked, first);
+}
+
+using N = Notification;
+INSTANTIATE_TEST_SUITE_P(
+    StateTable, OnePoll,
+    testing::Values(
+        PollCase{State::Idle, Finding::EnumerationError, State::Idle, {}},
+        PollCase{State::LineInUse, Finding::EnumerationError, State::LineInUse, {}},
+        PollCase{State::Online, Finding::EnumerationError, State::Online, {}},
+        PollCase{State::Idle, Finding::NoConnection, State::Idle, {}},
+        PollCase{State::LineInUse, Finding::NoConnection, State::Idle, {N::LineDown}},
+        PollCase{State::Online, Finding::NoConnection, State::Idle, {N::NetDown, N::LineDown}},
+        PollCase{State::Idle, Finding::StatusError, State::LineInUse, {N::LineUp}},
+        PollCase{State::LineInUse, Finding::StatusError, State::LineInUse, {}},
+        PollCase{State::Online, Finding::StatusError, State::Online, {}},
+        PollCase{State::Idle, Finding::FirstConnected, State::Online, {N::LineUp, N::NetUp}},
+        PollCase{State::LineInUse, Finding::FirstConnected, State::Online, {N::NetUp}},
+        PollCase{State::Online, Finding::FirstConnected, State::Online, {}},
+        PollCase{State::Idle, Finding::FirstOther, State::LineInUse, {N::LineUp}},
+        PollCase{State::LineInUse, Finding::FirstOther, State::LineInUse, {}},
+        PollCase{State::Online, Finding::FirstOther, State::LineInUse, {N::NetDown}}),
+    testing::PrintToStringParamName());
+
+struct WatcherRig {
+  ConnectionFlags flags;
+  RecordingPoster poster{flags};
+  FakeClock clock;
+  FakeMessageBox box;
+};
+
+// Stands in for a failed thread creation, noting whether the flag was already up.
+class FailingStarter final : public ThreadStarter {
+ public:
+  bool start(std::thread&, std::function<void()>) override {
+    runningWhenAsked = watcher != nullptr && watcher->watcherRunning();
+    return false;
+  }
+  const ConnectionWatcher* watcher = nullptr;
+  bool runningWhenAsked = false;
+};
+
+TEST(WatcherStart, FailedThreadCreationShowsTheMessageAndStartUpGoesOn) {
+  WatcherRig rig;
+  FakeRemote remote;
+  FailingStarter starter;
+  ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box, starter);
+  starter.watcher = &watcher;
+
+  watcher.startWatcher();
+
+  EXPECT_TRUE(starter.runningWhenAsked);  // raised before the thread could test it
+  EXPECT_FALSE(watcher.watcherRunning());
+  EXPECT_FALSE(watcher.hasThread());
+  EXPECT_EQ(rig.box.shown, std::vector<std::string>{std::string(strings::WatcherThreadFailed)});
+  EXPECT_EQ(remote.enumerationCount(), 0);
+  watcher.stopWatcher();  // shutdown still runs its pause and finds nothing to join
+  EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{600});
+}
+
+}  // namespace
+}  // namespace varnel

@@ -1,0 +1,150 @@
+// Plain fakes for the watch subsystem's tests. Safe to use from a watcher thread and the test
+// thread at once.
+#pragma once
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/clock.h"
+#include "framework/message_box.h"
+#include "watch/connection_watcher.h"
+#include "watch/remote_access.h"
+
+namespace varnel {
+
+inline std::ostream& operator<<(std::ostream& os, Notification n) {
+  switch (n) {
+    case Notification::LineUp:
+      return os << "LineUp";
+    case Notification::LineDown:
+      return os << "LineDown";
+    case Notification::NetUp:
+      return os << "NetUp";
+    case Notification::NetDown:
+      return os << "NetDown";
+  }
+  return os << static_cast<std::uint32_t>(n);
+}
+
+}  // namespace varnel
+
+namespace varnel::test {
+
+class FakeRemote final : public RemoteAccess {
+ public:
+  Enumeration enumerate() override {
+    std::lock_guard lock(m_);
+    ++enumerations;
+    niceOfCaller = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    return enumeration;
+  }
+  ConnectionStatus status(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    statusAsked.push_back(handle);
+    const auto it = statuses.find(handle);
+    return it == statuses.end() ? ConnectionStatus{7, false} : it->second;
+  }
+  void hangUp(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    hungUp.push_back(handle);
+  }
+  void attemptConnect() override {
+    std::lock_guard lock(m_);
+    ++connectRequests;
+  }
+
+  // Sets what the next enumerations find: `count` connections, the first with `first`.
+  void set(Enumeration e) {
+    std::lock_guard lock(m_);
+    enumeration = e;
+  }
+  void setStatus(ConnectionHandle h, ConnectionStatus s) {
+    std::lock_guard lock(m_);
+    statuses[h] = s;
+  }
+  int enumerationCount() {
+    std::lock_guard lock(m_);
+    return enumerations;
+  }
+
+  std::mutex m_;
+  Enumeration enumeration{1, 0, 0};
+  std::map<ConnectionHandle, ConnectionStatus> statuses;
+  std::vector<ConnectionHandle> statusAsked;
+  std::vector<ConnectionHandle> hungUp;
+  int enumerations = 0;
+  int connectRequests = 0;
+  int niceOfCaller = 0;  // of the thread that enumerated last
+};
+
+class FakeClock final : public Clock {
+ public:
+  Tick tick() override { return now; }
+  LocalDate today() override { return {2024, 1, 1}; }
+  void sleep(std::uint32_t ms) override {
+    std::lock_guard lock(m_);
+    sleeps.push_back(ms);
+  }
+
+  Tick now = 0;
+  std::mutex m_;
+  std::vector<std::uint32_t> sleeps;
+};
+
+class FakeMessageBox final : public MessageBox {
+ public:
+  void show(std::string_view text) override { shown.emplace_back(text); }
+  std::vector<std::string> shown;
+};
+
+// Records each notification with the two flags as they stood when it was posted.
+class RecordingPoster final : public NotificationPoster {
+ public:
+  struct Post {
+    Notification n;
+    std::uint32_t lineUp;
+    std::uint32_t netUp;
+  };
+
+  explicit RecordingPoster(const ConnectionFlags& flags) : flags_(flags) {}
+
+  void post(Notification n) override {
+    {
+      std::lock_guard lock(m_);
+      posts.push_back({n, flags_.lineUp.load(), flags_.netUp.load()});
+    }
+    changed_.notify_all();
+  }
+
+  std::vector<Notification> notifications() {
+    std::lock_guard lock(m_);
+    std::vector<Notification> out;
+    for (const auto& p : posts) out.push_back(p.n);
+    return out;
+  }
+
+  // Waits until `count` notifications have arrived or `timeout` has passed.
+  template <class Duration>
+  bool waitFor(std::size_t count, Duration timeout) {
+    std::unique_lock lock(m_);
+    return changed_.wait_for(lock, timeout, [&] { return posts.size() >= count; });
+  }
+
+  std::mutex m_;
+  std::vector<Post> posts;
+
+ private:
+  const ConnectionFlags& flags_;
+  std::condition_variable changed_;
+};
+
+}  // namespace varnel::test

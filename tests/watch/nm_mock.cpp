@@ -1,0 +1,246 @@
+#include "nm_mock.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+namespace varnel::test {
+
+namespace {
+
+const QString Service = QStringLiteral("org.freedesktop.NetworkManager");
+const QString MockIface = QStringLiteral("org.freedesktop.DBus.Mock");
+const QString MainPath = QStringLiteral("/org/freedesktop");
+const QString ManagerPath = QStringLiteral("/org/freedesktop/NetworkManager");
+const QString ManagerIface = QStringLiteral("org.freedesktop.NetworkManager");
+const QString SettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Settings");
+const QString ActiveIface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
+const QString Device = QStringLiteral("/org/freedesktop/NetworkManager/Devices/mock_Ethernet1");
+constexpr int CallTimeoutMs = 3000;
+constexpr int StartTimeoutMs = 10000;
+
+using Settings = QMap<QString, QVariantMap>;
+
+QVariant dbusVariant(const QVariant& v) {
+  return QVariant::fromValue(QDBusVariant(v));
+}
+
+}  // namespace
+
+bool settle(const std::function<bool()>& holds, int ms) {
+  const QDeadlineTimer deadline(ms);
+  while (!holds()) {
+    if (deadline.hasExpired()) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+NmMock::NmMock() {
+  qDBusRegisterMetaType<Settings>();
+}
+
+NmMock::~NmMock() {
+  stop();
+}
+
+QString NmMock::activePath(const QString& name) {
+  return QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/") + name;
+}
+
+bool NmMock::startProcess(QProcess& p, const QString& program, const QStringList& args) {
+  // Children die with the test, even when it crashes.
+  p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+  p.start(program, args);
+  return p.waitForStarted(StartTimeoutMs);
+}
+
+void NmMock::end(QProcess& p) {
+  if (p.state() == QProcess::NotRunning) return;
+  kill(static_cast<pid_t>(p.processId()), SIGCONT);  // a stopped process cannot act on SIGTERM
+  p.terminate();
+  if (!p.waitForFinished(3000)) {
+    p.kill();
+    p.waitForFinished(3000);
+  }
+}
+
+bool NmMock::start() {
+  daemon_.setStandardErrorFile(QProcess::nullDevice());
+  if (!startProcess(daemon_, QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                     QStringLiteral("--print-address=1")})) {
+    return false;
+  }
+  const QDeadlineTimer deadline(StartTimeoutMs);
+  while (!daemon_.canReadLine() && !deadline.hasExpired()) {
+    daemon_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+  }
+  address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+  if (address_.isEmpty()) return false;
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+
+  connectionName_ = QStringLiteral("nm-mock-driver ") + address_;
+  bus_ =
+      std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, connectionName_));
+  return bus_->isConnected() && startService();
+}
+
+bool NmMock::startService() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
+  service_.setProcessEnvironment(env);
+  service_.setStandardOutputFile(QProcess::nullDevice());  // the mock logs every call there
+  service_.setStandardErrorFile(QProcess::nullDevice());
+  if (!startProcess(service_, QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
+                     QStringLiteral("--template"), QStringLiteral("networkmanager")})) {
+    return false;
+  }
+  const QDeadlineTimer deadline(StartTimeoutMs);
+  while (!bus_->interface()->isServiceRegistered(Service).value()) {
+    if (deadline.hasExpired() || service_.state() == QProcess::NotRunning) return false;
+    QThread::msleep(20);
+  }
+  // The template's DeactivateConnection removes the connection from every device, so it needs
+  // one device to act at all.
+  if (!call(MainPath, MockIface, QStringLiteral("AddEthernetDevice"),
+            {QStringLiteral("mock_Ethernet1"), QStringLiteral("eth0"), 100})) {
+    return false;
+  }
+  // Sets a connection's state without any signal, as when signals are lost.
+  return call(MainPath, MockIface, QStringLiteral("AddMethod"),
+              {MockIface, QStringLiteral("SetStateQuietly"), QStringLiteral("su"), QString(),
+               QStringLiteral("get_object(args[0]).props['%1']['State'] = dbus.UInt32(args[1])")
+                   .arg(ActiveIface)});
+}
+
+void NmMock::stopService() {
+  end(service_);
+}
+
+void NmMock::killBus() {
+  end(daemon_);
+  if (bus_) {
+    bus_.reset();
+    QDBusConnection::disconnectFromBus(connectionName_);
+  }
+}
+
+void NmMock::stop() {
+  stopService();
+  killBus();
+}
+
+bool NmMock::freeze() {
+  return kill(static_cast<pid_t>(service_.processId()), SIGSTOP) == 0;
+}
+
+bool NmMock::thaw() {
+  return kill(static_cast<pid_t>(service_.processId()), SIGCONT) == 0;
+}
+
+bool NmMock::call(const QString& path, const QString& iface, const QString& method,
+                  const QVariantList& args, QVariantList* results) {
+  if (!bus_) return false;
+  auto message = QDBusMessage::createMethodCall(Service, path, iface, method);
+  message.setArguments(args);
+  const QDBusMessage reply = bus_->call(message, QDBus::Block, CallTimeoutMs);
+  if (reply.type() != QDBusMessage::ReplyMessage) return false;
+  if (results) *results = reply.arguments();
+  return true;
+}
+
+QString NmMock::addProfile(const QString& id, const QString& type, quint64 lastUsed) {
+  const Settings settings{{QStringLiteral("connection"),
+                           {{QStringLiteral("id"), id},
+                            {QStringLiteral("type"), type},
+                            {QStringLiteral("timestamp"), QVariant::fromValue(lastUsed)}}}};
+  QVariantList out;
+  if (!call(SettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
+            QStringLiteral("AddConnection"), {QVariant::fromValue(settings)}, &out)) {
+    return {};
+  }
+  return out.value(0).value<QDBusObjectPath>().path();
+}
+
+bool NmMock::addDialUp(const QString& name, const QString& type, std::uint32_t state) {
+  const QString profile = addProfile(name, type, 0);
+  return !profile.isEmpty() && call(MainPath, MockIface, QStringLiteral("AddActiveConnection"),
+                                    {QStringList{}, profile, QStringLiteral("/"), name, state});
+}
+
+bool NmMock::setState(const QString& name, std::uint32_t state, Announce how) {
+  const QString path = activePath(name);
+  switch (how) {
+    case Announce::None:
+      return call(MainPath, MockIface, QStringLiteral("SetStateQuietly"), {path, state});
+    case Announce::PropertiesChanged:
+      return call(path, MockIface, QStringLiteral("UpdateProperties"),
+                  {ActiveIface, QVariantMap{{QStringLiteral("State"), state}}});
+    case Announce::StateChanged:
+      return setState(name, state, Announce::None) &&
+             call(path, MockIface, QStringLiteral("EmitSignal"),
+                  {ActiveIface, QStringLiteral("StateChanged"), QStringLiteral("uu"),
+                   QVariantList{state, 0u}});
+    case Announce::Both:
+      return setState(name, state, Announce::PropertiesChanged) &&
+             call(path, MockIface, QStringLiteral("EmitSignal"),
+                  {ActiveIface, QStringLiteral("StateChanged"), QStringLiteral("uu"),
+                   QVariantList{state, 0u}});
+  }
+  return false;
+}
+
+bool NmMock::remove(const QString& name) {
+  return call(MainPath, MockIface, QStringLiteral("RemoveActiveConnection"),
+              {Device, activePath(name)});
+}
+
+bool NmMock::setActiveOrder(const QStringList& names) {
+  QList<QDBusObjectPath> paths;
+  for (const QString& n : names) paths << QDBusObjectPath(activePath(n));
+  return call(MainPath, MockIface, QStringLiteral("SetProperty"),
+              {ManagerPath, ManagerIface, QStringLiteral("ActiveConnections"),
+               dbusVariant(QVariant::fromValue(paths))});
+}
+
+QStringList NmMock::firstPathArguments(const QString& method) {
+  QVariantList out;
+  if (!call(ManagerPath, MockIface, QStringLiteral("GetMethodCalls"), {method}, &out)) return {};
+  QStringList paths;
+  const auto calls = out.value(0).value<QDBusArgument>();
+  calls.beginArray();
+  while (!calls.atEnd()) {
+    quint64 when = 0;
+    QVariantList args;
+    calls.beginStructure();
+    calls >> when >> args;
+    calls.endStructure();
+    paths << args.value(0).value<QDBusObjectPath>().path();
+  }
+  calls.endArray();
+  return paths;
+}
+
+QStringList NmMock::deactivateCalls() {
+  return firstPathArguments(QStringLiteral("DeactivateConnection"));
+}
+
+QStringList NmMock::activateCalls() {
+  return firstPathArguments(QStringLiteral("ActivateConnection"));
+}
+
+}  // namespace varnel::test

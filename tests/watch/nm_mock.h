@@ -1,0 +1,84 @@
+// A NetworkManager stand-in for tests: a private bus and python3-dbusmock's networkmanager
+// template on it, started and torn down by the test itself. The bus address is exported as
+// DBUS_SYSTEM_BUS_ADDRESS, so code under test that takes the system bus finds the mock; tests
+// that make their own connection use address().
+//
+// Active connections are named by the number that ends their object path
+// (/org/freedesktop/NetworkManager/ActiveConnection/<name>).
+#pragma once
+
+#include <QDBusConnection>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+namespace varnel::test {
+
+// How a state change is announced, as the real service does (Both) or not at all (None: a lost
+// signal).
+enum class Announce { Both, PropertiesChanged, StateChanged, None };
+
+inline std::ostream& operator<<(std::ostream& os, Announce a) {
+  static const char* const names[] = {"Both", "PropertiesChanged", "StateChanged", "None"};
+  return os << names[static_cast<int>(a)];
+}
+
+// Runs the calling thread's event loop until `holds` or until `ms` have passed; returns whether
+// it held.
+bool settle(const std::function<bool()>& holds, int ms = 5000);
+
+class NmMock {
+ public:
+  NmMock();
+  ~NmMock();
+  NmMock(const NmMock&) = delete;
+  NmMock& operator=(const NmMock&) = delete;
+
+  // Starts the bus and the service; false when either did not come up within a few seconds.
+  bool start();
+  // Ends the service and the bus, thawing a frozen service first. Safe to call at any time.
+  void stop();
+  // The service alone: gone and back, as when it restarts.
+  bool startService();
+  void stopService();
+  // SIGSTOP / SIGCONT of the service: it keeps its name but answers nothing.
+  bool freeze();
+  bool thaw();
+  // Ends the bus daemon under everyone's feet.
+  void killBus();
+
+  const QString& address() const { return address_; }
+  static QString activePath(const QString& name);
+
+  // Adds a stored profile of `type` and an active connection of it in `state`.
+  bool addDialUp(const QString& name, const QString& type, std::uint32_t state);
+  bool setState(const QString& name, std::uint32_t state, Announce how = Announce::Both);
+  bool remove(const QString& name);
+  // Rewrites the manager's list of active connections in this order.
+  bool setActiveOrder(const QStringList& names);
+  // A stored profile; returns its object path, or an empty string.
+  QString addProfile(const QString& id, const QString& type, quint64 lastUsed);
+
+  // Object paths passed to DeactivateConnection / ActivateConnection, oldest call first.
+  QStringList deactivateCalls();
+  QStringList activateCalls();
+
+ private:
+  bool call(const QString& path, const QString& iface, const QString& method,
+            const QVariantList& args, QVariantList* results = nullptr);
+  QStringList firstPathArguments(const QString& method);
+  bool startProcess(QProcess& p, const QString& program, const QStringList& args);
+  static void end(QProcess& p);
+
+  QString address_;
+  QString connectionName_;
+  std::unique_ptr<QDBusConnection> bus_;
+  QProcess daemon_;
+  QProcess service_;
+};
+
+}  // namespace varnel::test

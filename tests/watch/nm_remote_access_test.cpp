@@ -1,0 +1,202 @@
+#include "watch/nm_remote_access.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <ostream>
+#include <string>
+
+#include "fakes.h"
+#include "nm_test_support.h"
+#include "watch/line_control.h"
+
+namespace varnel::test {
+namespace {
+
+const QString Ethernet = QStringLiteral("802-3-ethernet");
+constexpr std::uint32_t Activating = 1;
+constexpr std::uint32_t Activated = 2;
+constexpr std::uint32_t Deactivating = 3;
+constexpr std::uint32_t Deactivated = 4;
+
+class DialUpLifecycle : public NmBackendTest, public testing::WithParamInterface<const char*> {};
+
+// An ethernet connection older than the dial-up one sits beside it all along and never counts.
+TEST_P(DialUpLifecycle, FollowsEveryStateUntilGone) {
+  const QString type = QString::fromLatin1(GetParam());
+  ASSERT_TRUE(mock.addDialUp("2", Ethernet, Activated));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(0));
+
+  ASSERT_TRUE(mock.addDialUp("7", type, Activating));
+  ASSERT_TRUE(settlesTo(1, "7"));
+  EXPECT_TRUE(settlesConnected("7", false));
+  ASSERT_TRUE(mock.setState("7", Activated));
+  EXPECT_TRUE(settlesConnected("7", true));
+  ASSERT_TRUE(mock.setState("7", Deactivating));
+  EXPECT_TRUE(settlesConnected("7", false));
+  ASSERT_TRUE(mock.setState("7", Deactivated));
+  EXPECT_TRUE(settlesConnected("7", false));
+  EXPECT_TRUE(settlesTo(1, "7"));  // still listed, so the line is still in use
+
+  ASSERT_TRUE(mock.remove("7"));
+  EXPECT_TRUE(settlesTo(0));
+  EXPECT_EQ(backend->status(7).rc, NmError::NoSuchConnection);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, DialUpLifecycle, testing::Values("gsm", "pppoe"),
+                         [](const testing::TestParamInfo<const char*>& type) {
+                           return std::string(type.param);
+                         });
+
+enum class ListOrder { OldestFirst, NewestFirst };
+
+std::ostream& operator<<(std::ostream& os, ListOrder o) {
+  return os << (o == ListOrder::OldestFirst ? "OldestFirst" : "NewestFirst");
+}
+
+class FirstConnection : public NmBackendTest, public testing::WithParamInterface<ListOrder> {};
+
+// 9 and 10 also tell a numeric order from a textual one.
+TEST_P(FirstConnection, IsTheOldestWhateverTheListOrder) {
+  ASSERT_TRUE(mock.addDialUp("9", "gsm", Activating));
+  ASSERT_TRUE(mock.addDialUp("10", "pppoe", Activated));
+  if (GetParam() == ListOrder::NewestFirst) {
+    ASSERT_TRUE(mock.setActiveOrder({"10", "9"}));
+  }
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(2, "9"));
+  EXPECT_TRUE(settlesConnected("9", false));
+  EXPECT_TRUE(settlesConnected("10", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
+                         testing::Values(ListOrder::OldestFirst, ListOrder::NewestFirst),
+                         testing::PrintToStringParamName());
+
+TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
+  for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
+  open(SignalsOnly);
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
+  ASSERT_TRUE(mock.remove("1"));
+  EXPECT_TRUE(settlesTo(32, "2"));
+}
+
+class StateChange : public NmBackendTest, public testing::WithParamInterface<Announce> {};
+
+// Either signal alone keeps the snapshot current; with none at all, the safety read does.
+TEST_P(StateChange, ReachesTheSnapshot) {
+  ASSERT_TRUE(mock.addDialUp("4", "gsm", Activating));
+  open(GetParam() == Announce::None ? Refreshing : SignalsOnly);
+  ASSERT_TRUE(settlesConnected("4", false));
+  ASSERT_TRUE(mock.setState("4", Activated, GetParam()));
+  EXPECT_TRUE(settlesConnected("4", true));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StateChange,
+                         testing::Values(Announce::PropertiesChanged, Announce::StateChanged,
+                                         Announce::None),
+                         testing::PrintToStringParamName());
+
+TEST_F(NmBackendTest, HangUpDeactivatesTheFirstDialUpConnectionOnly) {
+  ASSERT_TRUE(mock.addDialUp("3", Ethernet, Activated));
+  ASSERT_TRUE(mock.addDialUp("8", "gsm", Activating));
+  ASSERT_TRUE(mock.addDialUp("12", "cdma", Activated));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(2, "8"));
+  FakeClock clock;
+  clock.now = 5000;
+  Tick lastHangUp = 0;
+  LineControl line(*backend, clock, lastHangUp);
+
+  line.hangUp();
+  EXPECT_EQ(mock.deactivateCalls(), QStringList{NmMock::activePath("8")});
+  EXPECT_EQ(lastHangUp, 5000u);
+
+  ASSERT_TRUE(settlesTo(1, "12"));
+  clock.now = 7000;
+  line.hangUp();
+  ASSERT_TRUE(settlesTo(0));
+  clock.now = 9000;
+  line.hangUp();  // only the ethernet connection is left: nothing to hang up
+  EXPECT_EQ(mock.deactivateCalls(),
+            (QStringList{NmMock::activePath("8"), NmMock::activePath("12")}));
+  EXPECT_EQ(lastHangUp, 7000u);
+}
+
+TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
+  mock.addProfile("lan", Ethernet, 900);
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(0));
+  backend->attemptConnect();
+  EXPECT_EQ(mock.activateCalls(), QStringList{});  // no dial-up profile at all
+
+  mock.addProfile("gsm old", "gsm", 100);
+  const QString dsl = mock.addProfile("dsl", "pppoe", 300);
+  mock.addProfile("cdma", "cdma", 200);
+  backend->attemptConnect();
+  EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
+  ASSERT_TRUE(settlesTo(1));
+  const auto first = QString::number(backend->enumerate().first);
+  EXPECT_TRUE(settlesConnected(first, true));
+
+  backend->attemptConnect();  // already up: asking again would redial it
+  EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
+}
+
+// The calls the monitor's thread makes return within their short timeout.
+template <class Call>
+qint64 msTaken(Call call) {
+  QElapsedTimer timer;
+  timer.start();
+  call();
+  return timer.elapsed();
+}
+
+TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  open(Refreshing);
+  ASSERT_TRUE(settlesTo(1, "5"));
+
+  ASSERT_TRUE(mock.freeze());
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
+  EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
+
+  ASSERT_TRUE(mock.thaw());
+  // The hang-up asked for while frozen is carried out once the service runs again.
+  EXPECT_TRUE(settlesTo(0));
+  EXPECT_EQ(mock.deactivateCalls(), QStringList{NmMock::activePath("5")});
+}
+
+TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  open(SignalsOnly);  // so the restart must be noticed through the owner change
+  ASSERT_TRUE(settlesTo(1, "5"));
+
+  mock.stopService();
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  backend->hangUp(5);
+  backend->attemptConnect();
+
+  ASSERT_TRUE(mock.startService());
+  EXPECT_TRUE(settlesTo(0));
+  ASSERT_TRUE(mock.addDialUp("6", "pppoe", Activating));
+  EXPECT_TRUE(settlesTo(1, "6"));
+}
+
+TEST_F(NmBackendTest, BusGoneIsAnError) {
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  open(Refreshing);
+  ASSERT_TRUE(settlesTo(1, "5"));
+
+  mock.killBus();
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
+  EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
+}
+
+}  // namespace
+}  // namespace varnel::test
