@@ -12,6 +12,7 @@
 #include "framework/clock.h"
 #include "framework/message_box.h"
 #include "watch/remote_access.h"
+#include "watch/watcher_control.h"
 
 namespace varnel {
 
@@ -53,7 +54,7 @@ class StdThreadStarter final : public ThreadStarter {
 inline constexpr std::uint32_t WatchIntervalMs = 200;
 inline constexpr std::uint32_t StopPauseMs = 600;
 
-class ConnectionWatcher {
+class ConnectionWatcher final : public WatcherControl {
  public:
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
                     Clock& clock, MessageBox& messages);
@@ -66,10 +67,10 @@ class ConnectionWatcher {
 
   // Monitor's thread. Raises watcherRunning, then starts the thread at the lowest priority; when
   // that fails, lowers the flag again and shows the message. Does nothing while a thread exists.
-  void startWatcher();
+  void startWatcher() override;
   // Monitor's thread. Lowers watcherRunning, which wakes the watcher from its pause at once,
   // pauses 600 ms and joins the thread; the join waits at most for the poll under way.
-  void stopWatcher();
+  void stopWatcher() override;
 
   // One look at the connections.
   void pollOnce();

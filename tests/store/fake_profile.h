@@ -19,9 +19,13 @@ namespace varnel {
 
 class FakeProfile final : public Profile {
  public:
+  FakeProfile() : log(ownLog_) {}
+  // Logs into `sharedLog`, so that a test can see the profile's accesses among other calls.
+  explicit FakeProfile(std::vector<std::string>& sharedLog) : log(sharedLog) {}
+
   std::map<std::string, std::uint32_t, std::less<>> ints;
   std::map<std::string, std::string, std::less<>> texts;
-  std::vector<std::string> log;
+  std::vector<std::string>& log;
 
   std::uint32_t readInt(std::string_view section, std::string_view key,
                         std::uint32_t fallback) override {
@@ -57,6 +61,8 @@ class FakeProfile final : public Profile {
     log.push_back(std::move(entry));
     return name;
   }
+
+  std::vector<std::string> ownLog_;
 };
 
 }  // namespace varnel

@@ -1,0 +1,58 @@
+// The monitor object: the state, the controller and every service it reaches, on the monitor's
+// thread. Timer events run the tick; the watcher's notifications arrive as posted events.
+#pragma once
+
+#include <QEvent>
+#include <QObject>
+#include <atomic>
+
+#include "framework/clock.h"
+#include "framework/qt_message_box.h"
+#include "monitor/headless_window.h"
+#include "monitor/monitor_controller.h"
+#include "monitor/monitor_state.h"
+#include "store/qsettings_profile.h"
+#include "store/settings_store.h"
+#include "watch/connection_watcher.h"
+#include "watch/line_control.h"
+#include "watch/nm_remote_access.h"
+
+namespace varnel {
+
+class Monitor final : public QObject, public TickTimer, public NotificationPoster {
+ public:
+  Monitor();
+  ~Monitor() override;
+
+  // What the window's creation runs: start-up, then the window initialisation.
+  void create();
+  // What the window's destruction runs.
+  void destroy();
+
+  // TickTimer
+  int startTimer(std::uint32_t id, std::uint32_t intervalMs) override;
+  void killTimer(int timerId) override;
+  // NotificationPoster, called on the watcher thread.
+  void post(Notification n) override;
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+  void customEvent(QEvent* event) override;
+
+ private:
+  SystemClock clock_;
+  QSettingsProfile profile_;
+  SettingsStore store_{profile_};
+  ConnectionFlags flags_;
+  NmRemoteAccess remote_;
+  QtMessageBox messages_;
+  MonitorState state_;
+  HeadlessWindow window_;
+  LineControl line_{remote_, clock_, state_.lastHangUpTick};
+  // Declared after everything it uses, so it is gone before they are.
+  ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
+  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, *this}};
+  bool destroyed_ = false;
+};
+
+}  // namespace varnel

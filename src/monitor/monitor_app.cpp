@@ -1,0 +1,34 @@
+#include "monitor/monitor_app.h"
+
+#include "monitor/monitor.h"
+#include "resources/strings.h"
+
+namespace varnel {
+
+namespace {
+
+QString fromUtf8(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+}  // namespace
+
+MonitorApp::MonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
+  // The names fix the profile's location and caption every message box.
+  setOrganizationName(fromUtf8(strings::OrganizationName));
+  setApplicationName(fromUtf8(strings::AppTitle));
+  setQuitOnLastWindowClosed(false);
+}
+
+MonitorApp::~MonitorApp() = default;
+
+int MonitorApp::run() {
+  monitor_ = std::make_unique<Monitor>();
+  monitor_->create();
+  const int code = exec();
+  monitor_->destroy();
+  monitor_.reset();
+  return code;
+}
+
+}  // namespace varnel

@@ -1,0 +1,94 @@
+#include "monitor/monitor_controller.h"
+
+#include "resources/strings.h"
+
+namespace varnel {
+
+void MonitorController::startUp() {
+  p_.window.addTrayIcon();
+  p_.store.loadAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  showDuration(s_.meter.TotalTimeP, s_.texts.phoneTimeText);
+  showDuration(s_.meter.TotalTimeI, s_.texts.netTimeText);
+  showDuration(s_.meter.HangUpTime, s_.texts.limitTimeText);
+  formatWatchTarget(s_.meter.ObsTime, s_.texts.watchTargetText);
+  p_.watcher.startWatcher();
+  s_.activeTimerId = p_.timer.startTimer(TickTimerId, TickIntervalMs);
+}
+
+void MonitorController::onTick() {
+  if (s_.period.checkReset(p_.clock.today(), s_.meter)) {
+    if (!lineUp()) showDuration(0, s_.texts.phoneTimeText);
+    if (!netUp()) showDuration(0, s_.texts.netTimeText);
+    p_.store.saveReset(s_.period.ResetDayNext);
+  }
+  if (const bool up = lineUp()) {
+    showDuration(s_.meter.liveTotal(LineKind::phone, p_.clock.tick(), up), s_.texts.phoneTimeText);
+  }
+  if (const bool up = netUp()) {
+    showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
+  }
+  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) p_.line.hangUp();
+  p_.window.refreshTexts(s_.texts);
+}
+
+void MonitorController::onLineUp() {
+  s_.meter.openSession(LineKind::phone, p_.clock.tick());
+  s_.texts.phoneStatusText = strings::InCall;
+  s_.texts.netStatusText = strings::NotConnected;
+  p_.window.refreshTexts(s_.texts);
+  p_.window.enableDisconnectButton(true);
+}
+
+void MonitorController::onLineDown() {
+  showDuration(s_.meter.closeSession(LineKind::phone, p_.clock.tick()), s_.texts.phoneTimeText);
+  s_.texts.phoneStatusText = strings::NotConnected;
+  s_.texts.netStatusText = strings::NoLine;
+  p_.window.refreshTexts(s_.texts);
+  p_.window.enableDisconnectButton(false);
+  p_.store.saveTotal(LineKind::phone, s_.meter);
+}
+
+void MonitorController::onNetUp() {
+  s_.meter.openSession(LineKind::net, p_.clock.tick());
+  s_.texts.netStatusText = strings::Connected;
+  p_.window.refreshTexts(s_.texts);
+}
+
+void MonitorController::onNetDown() {
+  showDuration(s_.meter.closeSession(LineKind::net, p_.clock.tick()), s_.texts.netTimeText);
+  s_.texts.netStatusText = strings::NotConnected;
+  p_.window.refreshTexts(s_.texts);
+  p_.store.saveTotal(LineKind::net, s_.meter);
+}
+
+void MonitorController::handle(Notification n) {
+  switch (n) {
+    case Notification::LineUp:
+      onLineUp();
+      break;
+    case Notification::LineDown:
+      onLineDown();
+      break;
+    case Notification::NetUp:
+      onNetUp();
+      break;
+    case Notification::NetDown:
+      onNetDown();
+      break;
+  }
+}
+
+void MonitorController::shutDown() {
+  p_.window.showClosingNotice();
+  p_.window.removeTrayIcon();
+  p_.timer.killTimer(s_.activeTimerId);
+  // A full pause, not the rest of it: the line gets time to drop before the watcher stops.
+  if (p_.line.hangUpGuardActive(p_.clock.tick())) p_.clock.sleep(HangUpGuardMs);
+  p_.watcher.stopWatcher();
+  p_.store.saveAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  const WindowPos pos = p_.window.windowPosition();
+  p_.store.saveWindowPos(pos.left, pos.top);
+  p_.window.destroyClosingNotice();
+}
+
+}  // namespace varnel

@@ -1,0 +1,77 @@
+// The monitor's non-visual logic: start-up, the one-second tick, the four connection
+// notifications and shutdown. Runs on the monitor's thread only.
+#pragma once
+
+#include <cstdint>
+
+#include "accounting/display_texts.h"
+#include "framework/clock.h"
+#include "monitor/monitor_state.h"
+#include "store/settings_store.h"
+#include "watch/connection_watcher.h"
+#include "watch/line_control.h"
+#include "watch/watcher_control.h"
+
+namespace varnel {
+
+inline constexpr std::uint32_t TickTimerId = 104;
+inline constexpr std::uint32_t TickIntervalMs = 1000;
+
+// The one-second timer of the monitor.
+class TickTimer {
+ public:
+  virtual ~TickTimer() = default;
+  // Gives the timer's identifier, 0 when it could not be started.
+  virtual int startTimer(std::uint32_t id, std::uint32_t intervalMs) = 0;
+  virtual void killTimer(int timerId) = 0;
+};
+
+// What the controller asks of the monitor window and the tray icon.
+class WindowSide {
+ public:
+  virtual ~WindowSide() = default;
+  virtual void refreshTexts(const DisplayTexts& texts) = 0;
+  virtual void enableDisconnectButton(bool enabled) = 0;
+  virtual void addTrayIcon() = 0;
+  virtual void removeTrayIcon() = 0;
+  virtual void showClosingNotice() = 0;
+  virtual void destroyClosingNotice() = 0;
+  // The window's outer left and top edge.
+  virtual WindowPos windowPosition() = 0;
+};
+
+class MonitorController {
+ public:
+  struct Parts {
+    Clock& clock;
+    SettingsStore& store;
+    ConnectionFlags& flags;
+    WatcherControl& watcher;
+    LineControl& line;
+    WindowSide& window;
+    TickTimer& timer;
+  };
+
+  MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}
+
+  void startUp();
+  void onTick();
+  void onLineUp();
+  void onLineDown();
+  void onNetUp();
+  void onNetDown();
+  void handle(Notification n);
+  void shutDown();
+
+ private:
+  bool lineUp() const { return p_.flags.lineUp.load() != 0; }
+  bool netUp() const { return p_.flags.netUp.load() != 0; }
+  void showDuration(std::uint32_t seconds, std::string& text) const {
+    formatDuration(s_.FmtTime, seconds, text);
+  }
+
+  MonitorState& s_;
+  Parts p_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,281 @@
+// The controller driven by hand: every fake writes into one log, so a test reads as the
+// sequence of what the monitor did.
+#include "monitor/monitor_controller.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "store/fake_profile.h"
+
+namespace varnel {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class FakeClock final : public Clock {
+ public:
+  explicit FakeClock(Log& log) : log_(log) {}
+  Tick tick() override { return now; }
+  LocalDate today() override { return date; }
+  void sleep(std::uint32_t ms) override {
+    log_.push_back("sleep " + std::to_string(ms));
+    now += ms;
+  }
+  Tick now = 100000;
+  LocalDate date{2001, 4, 10};
+
+ private:
+  Log& log_;
+};
+
+// A line with `count` connections whose status can be read; a hang-up drops nothing by itself.
+class FakeRemote final : public RemoteAccess {
+ public:
+  explicit FakeRemote(Log& log) : log_(log) {}
+  Enumeration enumerate() override { return {0, count, 1}; }
+  ConnectionStatus status(ConnectionHandle) override { return {0, true}; }
+  void hangUp(ConnectionHandle h) override { log_.push_back("hangUp " + std::to_string(h)); }
+  void attemptConnect() override { log_.push_back("attemptConnect"); }
+  std::uint32_t count = 0;
+
+ private:
+  Log& log_;
+};
+
+class FakeWatcher final : public WatcherControl {
+ public:
+  explicit FakeWatcher(Log& log) : log_(log) {}
+  void startWatcher() override { log_.push_back("startWatcher"); }
+  void stopWatcher() override { log_.push_back("stopWatcher"); }
+
+ private:
+  Log& log_;
+};
+
+class FakeWindow final : public WindowSide {
+ public:
+  explicit FakeWindow(Log& log) : log_(log) {}
+  void refreshTexts(const DisplayTexts& t) override {
+    shown = t;
+    log_.push_back("refresh");
+  }
+  void enableDisconnectButton(bool on) override {
+    log_.push_back(on ? "enableDisconnect" : "disableDisconnect");
+  }
+  void addTrayIcon() override { log_.push_back("addTrayIcon"); }
+  void removeTrayIcon() override { log_.push_back("removeTrayIcon"); }
+  void showClosingNotice() override { log_.push_back("showClosingNotice"); }
+  void destroyClosingNotice() override { log_.push_back("destroyClosingNotice"); }
+  WindowPos windowPosition() override { return {-20, 15}; }
+  DisplayTexts shown;
+
+ private:
+  Log& log_;
+};
+
+class FakeTimer final : public TickTimer {
+ public:
+  explicit FakeTimer(Log& log) : log_(log) {}
+  int startTimer(std::uint32_t id, std::uint32_t ms) override {
+    log_.push_back("startTimer " + std::to_string(id) + " " + std::to_string(ms));
+    return 7;
+  }
+  void killTimer(int id) override { log_.push_back("killTimer " + std::to_string(id)); }
+
+ private:
+  Log& log_;
+};
+
+class Controller : public testing::Test {
+ protected:
+  // The log from here on, and a fresh start for the next look.
+  Log take() {
+    Log out;
+    out.swap(log);
+    return out;
+  }
+  void raise(bool lineFlag, bool netFlag) {
+    flags.lineUp = lineFlag;
+    flags.netUp = netFlag;
+  }
+
+  Log log;
+  FakeClock clock{log};
+  FakeProfile profile{log};
+  SettingsStore store{profile};
+  ConnectionFlags flags;
+  FakeWatcher watcher{log};
+  FakeRemote remote{log};
+  MonitorState state;
+  LineControl line{remote, clock, state.lastHangUpTick};
+  FakeWindow window{log};
+  FakeTimer timer{log};
+  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
+};
+
+TEST_F(Controller, FirstStartLoadsDefaultsThenStartsWatcherAndTimerAndFirstTickResets) {
+  controller.startUp();
+  EXPECT_EQ(take(), (Log{"addTrayIcon", "readInt Settings/FmtTime", "readInt Settings/ObsTime",
+                         "readInt Settings/ResetDay", "readInt Settings/HangUpTime",
+                         "readInt Settings/AdvTimeP", "readInt Settings/AdvTimeI",
+                         "readText Settings/Password", "readInt Data/ResetDayNext",
+                         "readInt Data/TotalTimeP", "readInt Data/TotalTimeI", "startWatcher",
+                         "startTimer 104 1000"}));
+  EXPECT_EQ(state.activeTimerId, 7);
+  EXPECT_EQ(state.texts.phoneTimeText, "0秒");
+  EXPECT_EQ(state.texts.netTimeText, "0秒");
+  EXPECT_EQ(state.texts.limitTimeText, "3599999秒");
+  EXPECT_EQ(state.texts.watchTargetText, "無効");
+  EXPECT_EQ(state.texts.phoneStatusText, "未接続");
+
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"writeInt Data/ResetDayNext=20010501", "writeInt Data/TotalTimeP=0",
+                         "writeInt Data/TotalTimeI=0", "refresh"}));
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"refresh"}));
+}
+
+TEST_F(Controller, StartUpRendersStoredValuesInTheStoredFormat) {
+  profile.ints = {{"Settings/FmtTime", 2},     {"Settings/ObsTime", 2},
+                  {"Settings/HangUpTime", 7200}, {"Data/TotalTimeP", 725},
+                  {"Data/TotalTimeI", 61},      {"Data/ResetDayNext", 20010501}};
+  controller.startUp();
+  EXPECT_EQ(state.texts.phoneTimeText, "0時間 12分 05秒");
+  EXPECT_EQ(state.texts.netTimeText, "0時間 01分 01秒");
+  EXPECT_EQ(state.texts.limitTimeText, "2時間 00分 00秒");
+  EXPECT_EQ(state.texts.watchTargetText, "ネット");
+}
+
+TEST_F(Controller, ResetZeroesOnlyTheTextsOfKindsThatAreDown) {
+  state.period.ResetDayNext = 20010410;
+  state.meter.TotalTimeP = 500;
+  state.meter.TotalTimeI = 200;
+  state.texts.phoneTimeText = "500秒";
+  state.texts.netTimeText = "200秒";
+  state.meter.openSession(LineKind::phone, clock.now);
+  raise(true, false);
+  clock.now += 30500;
+  controller.onTick();
+  EXPECT_EQ(state.texts.phoneTimeText, "30秒");  // the running session, counted from 0
+  EXPECT_EQ(state.texts.netTimeText, "0秒");
+  EXPECT_EQ(window.shown.phoneTimeText, "30秒");
+  EXPECT_EQ(state.period.ResetDayNext, 20010501u);
+}
+
+TEST_F(Controller, TickShowsRunningTotalsAndIgnoresAFlagWhoseUpIsStillQueued) {
+  state.meter.TotalTimeP = 100;
+  state.meter.TotalTimeI = 40;
+  state.period.ResetDayNext = 20991231;
+  controller.onLineUp();
+  raise(true, true);  // net is up, its notification not handled yet
+  clock.now += 42900;
+  controller.onTick();
+  EXPECT_EQ(state.texts.phoneTimeText, "142秒");
+  EXPECT_EQ(state.texts.netTimeText, "40秒");
+}
+
+TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
+  state.period.ResetDayNext = 20991231;
+  state.meter.ObsTime = WatchTarget::phone;
+  state.meter.HangUpTime = 600;
+  state.meter.TotalTimeP = 500;
+  remote.count = 1;
+  controller.onLineUp();
+  raise(true, false);
+  take();
+  clock.now += 99999;
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"refresh"}));
+  clock.now += 1;
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  EXPECT_EQ(state.lastHangUpTick, clock.now);
+
+  // Still over the limit while the line is seen: hung up again at every tick.
+  clock.now += 1000;
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+
+  raise(false, false);
+  controller.onLineDown();
+  EXPECT_EQ(state.meter.TotalTimeP, 680u);
+  take();
+  // The next call is hung up at the first tick after its line is seen, before its up.
+  raise(true, false);
+  controller.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+}
+
+TEST_F(Controller, NetDownThenLineDownFromOnePollStoreNetFirst) {
+  controller.onLineUp();
+  EXPECT_EQ(state.texts.phoneStatusText, "通話中");
+  EXPECT_EQ(state.texts.netStatusText, "未接続");
+  controller.onNetUp();
+  EXPECT_EQ(state.texts.netStatusText, "接続中");
+  EXPECT_EQ(take(), (Log{"refresh", "enableDisconnect", "refresh"}));
+
+  clock.now += 61000;
+  controller.onNetDown();
+  EXPECT_EQ(state.texts.netStatusText, "未接続");
+  EXPECT_EQ(take(), (Log{"refresh", "writeInt Data/TotalTimeI=120"}));
+  EXPECT_EQ(window.shown.netTimeText, "120秒");
+  controller.onLineDown();
+  EXPECT_EQ(take(), (Log{"refresh", "disableDisconnect", "writeInt Data/TotalTimeP=180"}));
+  EXPECT_EQ(window.shown.phoneStatusText, "未接続");
+  EXPECT_EQ(window.shown.netStatusText, "------");
+  EXPECT_EQ(window.shown.phoneTimeText, "180秒");
+}
+
+TEST_F(Controller, HandleDispatchesEachNotification) {
+  controller.handle(Notification::LineUp);
+  controller.handle(Notification::NetUp);
+  EXPECT_TRUE(state.meter.phoneSessionOpen);
+  EXPECT_TRUE(state.meter.netSessionOpen);
+  controller.handle(Notification::NetDown);
+  EXPECT_FALSE(state.meter.netSessionOpen);
+  controller.handle(Notification::LineDown);
+  EXPECT_FALSE(state.meter.phoneSessionOpen);
+}
+
+TEST_F(Controller, ShutDownWithoutRecentHangUpSavesEverythingButTheOpenSession) {
+  controller.startUp();
+  state.meter.TotalTimeP = 360;
+  controller.onLineUp();
+  clock.now += 500000;
+  take();
+  controller.shutDown();
+  EXPECT_EQ(take(), (Log{"showClosingNotice", "removeTrayIcon", "killTimer 7", "stopWatcher",
+                         "writeInt Settings/FmtTime=0", "writeInt Settings/ObsTime=0",
+                         "writeInt Settings/ResetDay=1", "writeInt Settings/HangUpTime=3599999",
+                         "writeInt Settings/AdvTimeP=180", "writeInt Settings/AdvTimeI=60",
+                         "writeText Settings/Password=", "writeInt Data/ResetDayNext=0",
+                         "writeInt Data/TotalTimeP=360", "writeInt Data/TotalTimeI=0",
+                         "writeText Settings/WinPos=-20,15", "destroyClosingNotice"}));
+}
+
+TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
+  remote.count = 1;
+  line.hangUp();
+  clock.now += 1000;
+  take();
+  controller.shutDown();
+  const Log got = take();
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(Log(got.begin(), got.begin() + 5),
+            (Log{"showClosingNotice", "removeTrayIcon", "killTimer 0", "sleep 4000",
+                 "stopWatcher"}));
+}
+
+TEST_F(Controller, ShutDownExactlyAtTheGuardsEndDoesNotPause) {
+  remote.count = 1;
+  line.hangUp();
+  clock.now += HangUpGuardMs;
+  take();
+  controller.shutDown();
+  for (const auto& entry : take()) EXPECT_NE(entry, "sleep 4000");
+}
+
+}  // namespace
+}  // namespace varnel
