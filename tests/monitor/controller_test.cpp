@@ -7,12 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "monitor_fakes.h"
 #include "store/fake_profile.h"
 
 namespace varnel {
 namespace {
-
-using Log = std::vector<std::string>;
 
 class FakeClock final : public Clock {
  public:
@@ -49,40 +48,6 @@ class FakeWatcher final : public WatcherControl {
   explicit FakeWatcher(Log& log) : log_(log) {}
   void startWatcher() override { log_.push_back("startWatcher"); }
   void stopWatcher() override { log_.push_back("stopWatcher"); }
-
- private:
-  Log& log_;
-};
-
-class FakeWindow final : public WindowSide {
- public:
-  explicit FakeWindow(Log& log) : log_(log) {}
-  void refreshTexts(const DisplayTexts& t) override {
-    shown = t;
-    log_.push_back("refresh");
-  }
-  void enableDisconnectButton(bool on) override {
-    log_.push_back(on ? "enableDisconnect" : "disableDisconnect");
-  }
-  void addTrayIcon() override { log_.push_back("addTrayIcon"); }
-  void removeTrayIcon() override { log_.push_back("removeTrayIcon"); }
-  void showClosingNotice() override { log_.push_back("showClosingNotice"); }
-  void destroyClosingNotice() override { log_.push_back("destroyClosingNotice"); }
-  WindowPos windowPosition() override { return {-20, 15}; }
-  DisplayTexts shown;
-
- private:
-  Log& log_;
-};
-
-class FakeTimer final : public TickTimer {
- public:
-  explicit FakeTimer(Log& log) : log_(log) {}
-  int startTimer(std::uint32_t id, std::uint32_t ms) override {
-    log_.push_back("startTimer " + std::to_string(id) + " " + std::to_string(ms));
-    return 7;
-  }
-  void killTimer(int id) override { log_.push_back("killTimer " + std::to_string(id)); }
 
  private:
   Log& log_;

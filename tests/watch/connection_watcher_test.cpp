@@ -16,7 +16,6 @@ namespace varnel {
 namespace {
 
 using test::FakeClock;
-using test::FakeMessageBox;
 using test::FakeRemote;
 using test::RecordingPoster;
 

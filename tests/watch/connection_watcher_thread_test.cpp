@@ -17,7 +17,6 @@ namespace varnel {
 namespace {
 
 using test::FakeClock;
-using test::FakeMessageBox;
 using test::FakeRemote;
 using test::RecordingPoster;
 using namespace std::chrono_literals;

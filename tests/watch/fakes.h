@@ -10,12 +10,10 @@
 #include <map>
 #include <mutex>
 #include <ostream>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "framework/clock.h"
-#include "framework/message_box.h"
+#include "framework/fake_message_box.h"
 #include "watch/connection_watcher.h"
 #include "watch/remote_access.h"
 
@@ -98,12 +96,6 @@ class FakeClock final : public Clock {
   Tick now = 0;
   std::mutex m_;
   std::vector<std::uint32_t> sleeps;
-};
-
-class FakeMessageBox final : public MessageBox {
- public:
-  void show(std::string_view text) override { shown.emplace_back(text); }
-  std::vector<std::string> shown;
 };
 
 // Records each notification with the two flags as they stood when it was posted.

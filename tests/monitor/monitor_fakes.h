@@ -1,0 +1,47 @@
+// Fakes of the monitor's window side and timer that write what they are asked into a log.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "monitor/monitor_controller.h"
+
+namespace varnel {
+
+using Log = std::vector<std::string>;
+
+class FakeWindow final : public WindowSide {
+ public:
+  explicit FakeWindow(Log& log) : log_(log) {}
+  void refreshTexts(const DisplayTexts& t) override {
+    shown = t;
+    log_.push_back("refresh");
+  }
+  void enableDisconnectButton(bool on) override {
+    log_.push_back(on ? "enableDisconnect" : "disableDisconnect");
+  }
+  void addTrayIcon() override { log_.push_back("addTrayIcon"); }
+  void removeTrayIcon() override { log_.push_back("removeTrayIcon"); }
+  void showClosingNotice() override { log_.push_back("showClosingNotice"); }
+  void destroyClosingNotice() override { log_.push_back("destroyClosingNotice"); }
+  WindowPos windowPosition() override { return {-20, 15}; }
+  DisplayTexts shown;
+
+ private:
+  Log& log_;
+};
+
+class FakeTimer final : public TickTimer {
+ public:
+  explicit FakeTimer(Log& log) : log_(log) {}
+  int startTimer(std::uint32_t id, std::uint32_t ms) override {
+    log_.push_back("startTimer " + std::to_string(id) + " " + std::to_string(ms));
+    return 7;
+  }
+  void killTimer(int id) override { log_.push_back("killTimer " + std::to_string(id)); }
+
+ private:
+  Log& log_;
+};
+
+}  // namespace varnel

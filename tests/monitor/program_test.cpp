@@ -1,0 +1,112 @@
+// The real program against a NetworkManager stand-in on a private bus, with a throw-away
+// profile and no display.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <optional>
+
+#include "nm_mock.h"
+
+namespace varnel::test {
+namespace {
+
+class Program : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(home.isValid());
+    ASSERT_TRUE(mock.start());
+  }
+
+  void TearDown() override {
+    if (program.state() != QProcess::NotRunning) {
+      program.kill();
+      program.waitForFinished(5000);
+    }
+    mock.stop();
+  }
+
+  QString profilePath() const { return home.path() + "/config/Quillfen/Varnel.conf"; }
+
+  void writeProfile(const QByteArray& text) {
+    ASSERT_TRUE(QDir().mkpath(home.path() + "/config/Quillfen"));
+    QFile f(profilePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+
+  bool startProgram() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(VARNEL_PROGRAM, {});
+    return program.waitForStarted(5000);
+  }
+
+  // A value as the program last stored it, read from the file itself.
+  std::optional<std::uint32_t> stored(const QString& key) {
+    QFile f(profilePath());
+    if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+    const auto m = QRegularExpression("^" + key + "=(\\d+)$", QRegularExpression::MultilineOption)
+                       .match(QString::fromUtf8(f.readAll()));
+    if (!m.hasMatch()) return std::nullopt;
+    return m.captured(1).toUInt();
+  }
+
+  bool storedBecomes(const QString& key, std::uint32_t value, int ms) {
+    return settle([&] { return stored(key) == value; }, ms);
+  }
+
+  static void pause(int ms) { settle([] { return false; }, ms); }
+
+  QTemporaryDir home;
+  NmMock mock;
+  QProcess program;
+};
+
+TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
+  ASSERT_TRUE(startProgram());
+  // The first tick, about a second after start, begins the first period.
+  ASSERT_TRUE(settle([&] { return stored("ResetDayNext").has_value(); }, 5000));
+  EXPECT_EQ(stored("TotalTimeP"), 0u);
+  EXPECT_EQ(stored("TotalTimeI"), 0u);
+
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", 1));  // dialling
+  pause(600);
+  ASSERT_TRUE(mock.setState("5", 2));  // connected
+  pause(2500);
+  ASSERT_TRUE(mock.remove("5"));
+
+  EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
+  EXPECT_TRUE(storedBecomes("TotalTimeP", 180, 4000));
+  EXPECT_TRUE(mock.deactivateCalls().isEmpty());
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
+  writeProfile("[Settings]\nObsTime=2\nHangUpTime=2\n");
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(settle([&] { return stored("ResetDayNext").has_value(); }, 5000));
+
+  ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
+  QElapsedTimer connected;
+  connected.start();
+  ASSERT_TRUE(settle([&] { return !mock.deactivateCalls().isEmpty(); }, 6000));
+  // Not at once: only when two seconds of net time have run, at the tick that follows.
+  EXPECT_GE(connected.elapsed(), 1800);
+  EXPECT_EQ(mock.deactivateCalls().first(), NmMock::activePath("7"));
+  // The mock drops the line at the hang-up; the session is stored rounded to its unit.
+  EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
+}
+
+}  // namespace
+}  // namespace varnel::test
