@@ -30,6 +30,13 @@ class Program : public testing::Test {
     mock.stop();
   }
 
+  QString runtimeDir() const {
+    const QString dir = home.path() + "/run";
+    QDir().mkpath(dir);
+    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+  }
+
   QString profilePath() const { return home.path() + "/config/Quillfen/Varnel.conf"; }
 
   void writeProfile(const QByteArray& text) {
@@ -44,6 +51,7 @@ class Program : public testing::Test {
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
+    env.insert("XDG_RUNTIME_DIR", runtimeDir());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(env);
@@ -66,6 +74,11 @@ class Program : public testing::Test {
     return settle([&] { return stored(key) == value; }, ms);
   }
 
+  // The last of the first tick's three writes has landed.
+  bool firstPeriodBegun() {
+    return settle([&] { return stored("TotalTimeI").has_value(); }, 5000);
+  }
+
   static void pause(int ms) { settle([] { return false; }, ms); }
 
   QTemporaryDir home;
@@ -75,8 +88,10 @@ class Program : public testing::Test {
 
 TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
   ASSERT_TRUE(startProgram());
-  // The first tick, about a second after start, begins the first period.
-  ASSERT_TRUE(settle([&] { return stored("ResetDayNext").has_value(); }, 5000));
+  // The first tick, about a second after start, begins the first period: ResetDayNext, then
+  // both totals.
+  ASSERT_TRUE(firstPeriodBegun());
+  EXPECT_GT(stored("ResetDayNext"), 20000000u);
   EXPECT_EQ(stored("TotalTimeP"), 0u);
   EXPECT_EQ(stored("TotalTimeI"), 0u);
 
@@ -95,7 +110,7 @@ TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
 TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   writeProfile("[Settings]\nObsTime=2\nHangUpTime=2\n");
   ASSERT_TRUE(startProgram());
-  ASSERT_TRUE(settle([&] { return stored("ResetDayNext").has_value(); }, 5000));
+  ASSERT_TRUE(firstPeriodBegun());
 
   ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
   QElapsedTimer connected;
