@@ -1,8 +1,8 @@
 // The profile writes that the monitor makes on its own thread, on the real QSettings file in a
 // temporary folder (under $TMPDIR), and the cost of making and checking a password hash.
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include <QTemporaryDir>
 #include <string>
 
 #include "store/qsettings_profile.h"

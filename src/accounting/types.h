@@ -37,10 +37,14 @@ struct LocalDate {
   std::uint32_t day = 0;
 };
 
-inline constexpr DateKey dateKey(LocalDate d) { return d.year * 10000 + d.month * 100 + d.day; }
+inline constexpr DateKey dateKey(LocalDate d) {
+  return d.year * 10000 + d.month * 100 + d.day;
+}
 
 // The time from `since` to `now` in milliseconds, correct across the wrap of the counter.
-inline constexpr std::uint32_t elapsedMs(Tick since, Tick now) { return now - since; }
+inline constexpr std::uint32_t elapsedMs(Tick since, Tick now) {
+  return now - since;
+}
 
 inline constexpr std::uint32_t elapsedSeconds(Tick since, Tick now) {
   return elapsedMs(since, now) / 1000;

@@ -17,8 +17,7 @@ class Profile {
   virtual std::string readText(std::string_view section, std::string_view key,
                                std::string_view fallback) = 0;
   virtual void writeInt(std::string_view section, std::string_view key, std::uint32_t value) = 0;
-  virtual void writeText(std::string_view section, std::string_view key,
-                         std::string_view text) = 0;
+  virtual void writeText(std::string_view section, std::string_view key, std::string_view text) = 0;
 };
 
 }  // namespace varnel

@@ -38,9 +38,9 @@ INSTANTIATE_TEST_SUITE_P(
                     NextResetCase{1, {2001, 12, 1}, key(2002, 1, 1)},
                     NextResetCase{20, {2001, 12, 25}, key(2002, 1, 20)},
                     NextResetCase{28, {2001, 2, 28}, key(2001, 3, 28)},
-                    NextResetCase{0, {2001, 4, 10}, key(2001, 5, 0)},     // never: still computed
-                    NextResetCase{31, {2001, 3, 31}, key(2001, 4, 31)},   // a day no April has
-                    NextResetCase{10, {2001, 6, 20}, key(2001, 7, 10)},   // moved back from 25
+                    NextResetCase{0, {2001, 4, 10}, key(2001, 5, 0)},      // never: still computed
+                    NextResetCase{31, {2001, 3, 31}, key(2001, 4, 31)},    // a day no April has
+                    NextResetCase{10, {2001, 6, 20}, key(2001, 7, 10)},    // moved back from 25
                     NextResetCase{20, {2001, 6, 15}, key(2001, 6, 20)}));  // moved on from 10
 
 class Reset : public testing::Test {

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
+#include <ostream>
 #include <string>
 
 #include "accounting/types.h"
@@ -30,22 +29,19 @@ TEST_P(Duration, Renders) {
   EXPECT_EQ(text, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, Duration,
-                         testing::Values(DurationCase{0, 0, "0秒"}, DurationCase{1, 0, "0分 00秒"},
-                                         DurationCase{2, 0, "0時間 00分 00秒"},
-                                         DurationCase{0, 725, "725秒"},
-                                         DurationCase{1, 725, "12分 05秒"},
-                                         DurationCase{2, 725, "0時間 12分 05秒"},
-                                         DurationCase{1, 59, "0分 59秒"},
-                                         DurationCase{1, 60, "1分 00秒"},
-                                         DurationCase{2, 3599, "0時間 59分 59秒"},
-                                         DurationCase{2, 3600, "1時間 00分 00秒"},
-                                         DurationCase{0, 3599999, "3599999秒"},
-                                         DurationCase{1, 3599999, "59999分 59秒"},
-                                         DurationCase{2, 3599999, "999時間 59分 59秒"},
-                                         DurationCase{2, 3600000, "1000時間 00分 00秒"},
-                                         DurationCase{0, 4294967295u, "4294967295秒"},
-                                         DurationCase{2, 4294967295u, "1193046時間 28分 15秒"}));
+INSTANTIATE_TEST_SUITE_P(
+    Formats, Duration,
+    testing::Values(DurationCase{0, 0, "0秒"}, DurationCase{1, 0, "0分 00秒"},
+                    DurationCase{2, 0, "0時間 00分 00秒"}, DurationCase{0, 725, "725秒"},
+                    DurationCase{1, 725, "12分 05秒"}, DurationCase{2, 725, "0時間 12分 05秒"},
+                    DurationCase{1, 59, "0分 59秒"}, DurationCase{1, 60, "1分 00秒"},
+                    DurationCase{2, 3599, "0時間 59分 59秒"},
+                    DurationCase{2, 3600, "1時間 00分 00秒"}, DurationCase{0, 3599999, "3599999秒"},
+                    DurationCase{1, 3599999, "59999分 59秒"},
+                    DurationCase{2, 3599999, "999時間 59分 59秒"},
+                    DurationCase{2, 3600000, "1000時間 00分 00秒"},
+                    DurationCase{0, 4294967295u, "4294967295秒"},
+                    DurationCase{2, 4294967295u, "1193046時間 28分 15秒"}));
 
 TEST(Duration, UnknownFormatLeavesTheText) {
   std::string empty;

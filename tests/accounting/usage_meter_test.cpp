@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
+#include <ostream>
 
 namespace varnel {
 namespace {
@@ -38,7 +37,8 @@ TEST_P(SessionRounding, ClosedSessionAddsWholeStartedUnits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, SessionRounding,
-                         testing::Values(RoundingCase{180, 400, 180}, RoundingCase{180, 179900, 180},
+                         testing::Values(RoundingCase{180, 400, 180},
+                                         RoundingCase{180, 179900, 180},
                                          RoundingCase{180, 180000, 360},
                                          RoundingCase{180, 181500, 360},
                                          RoundingCase{60, 61000, 120}, RoundingCase{1, 61000, 61},
@@ -100,7 +100,9 @@ struct LimitCase {
   bool expected;
 };
 
-std::ostream& operator<<(std::ostream& os, const LimitCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const LimitCase& c) {
+  return os << c.name;
+}
 
 class LimitDecision : public testing::TestWithParam<LimitCase> {};
 

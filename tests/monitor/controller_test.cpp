@@ -1,12 +1,11 @@
 // The controller driven by hand: every fake writes into one log, so a test reads as the
 // sequence of what the monitor did.
-#include "monitor/monitor_controller.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
 #include "store/fake_profile.h"
 
@@ -103,9 +102,9 @@ TEST_F(Controller, FirstStartLoadsDefaultsThenStartsWatcherAndTimerAndFirstTickR
 }
 
 TEST_F(Controller, StartUpRendersStoredValuesInTheStoredFormat) {
-  profile.ints = {{"Settings/FmtTime", 2},     {"Settings/ObsTime", 2},
+  profile.ints = {{"Settings/FmtTime", 2},       {"Settings/ObsTime", 2},
                   {"Settings/HangUpTime", 7200}, {"Data/TotalTimeP", 725},
-                  {"Data/TotalTimeI", 61},      {"Data/ResetDayNext", 20010501}};
+                  {"Data/TotalTimeI", 61},       {"Data/ResetDayNext", 20010501}};
   controller.startUp();
   EXPECT_EQ(state.texts.phoneTimeText, "0時間 12分 05秒");
   EXPECT_EQ(state.texts.netTimeText, "0時間 01分 01秒");
@@ -228,9 +227,8 @@ TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
   controller.shutDown();
   const Log got = take();
   ASSERT_GE(got.size(), 5u);
-  EXPECT_EQ(Log(got.begin(), got.begin() + 5),
-            (Log{"showClosingNotice", "removeTrayIcon", "killTimer 0", "sleep 4000",
-                 "stopWatcher"}));
+  EXPECT_EQ(Log(got.begin(), got.begin() + 5), (Log{"showClosingNotice", "removeTrayIcon",
+                                                    "killTimer 0", "sleep 4000", "stopWatcher"}));
 }
 
 TEST_F(Controller, ShutDownExactlyAtTheGuardsEndDoesNotPause) {

@@ -79,7 +79,9 @@ class Program : public testing::Test {
     return settle([&] { return stored("TotalTimeI").has_value(); }, 5000);
   }
 
-  static void pause(int ms) { settle([] { return false; }, ms); }
+  static void pause(int ms) {
+    settle([] { return false; }, ms);
+  }
 
   QTemporaryDir home;
   NmMock mock;
