@@ -33,15 +33,6 @@ void Monitor::destroy() {
   controller_.shutDown();
 }
 
-int Monitor::startTimer(std::uint32_t, std::uint32_t intervalMs) {
-  // Qt hands out its own identifiers; the one asked for is only a name.
-  return QObject::startTimer(static_cast<int>(intervalMs));
-}
-
-void Monitor::killTimer(int timerId) {
-  if (timerId != 0) QObject::killTimer(timerId);
-}
-
 void Monitor::post(Notification n) {
   QCoreApplication::postEvent(this, new NotificationEvent(n));
 }

@@ -19,7 +19,23 @@
 
 namespace varnel {
 
-class Monitor final : public QObject, public TickTimer, public NotificationPoster {
+// The one-second timer on a QObject, whose timerEvent then runs the tick. Qt hands out its own
+// identifiers; the one asked for is only a name.
+class QtTickTimer final : public TickTimer {
+ public:
+  explicit QtTickTimer(QObject& target) : target_(target) {}
+  int startTimer(std::uint32_t, std::uint32_t intervalMs) override {
+    return target_.startTimer(static_cast<int>(intervalMs));
+  }
+  void killTimer(int timerId) override {
+    if (timerId != 0) target_.killTimer(timerId);
+  }
+
+ private:
+  QObject& target_;
+};
+
+class Monitor final : public QObject, public NotificationPoster {
  public:
   Monitor();
   ~Monitor() override;
@@ -29,9 +45,6 @@ class Monitor final : public QObject, public TickTimer, public NotificationPoste
   // What the window's destruction runs.
   void destroy();
 
-  // TickTimer
-  int startTimer(std::uint32_t id, std::uint32_t intervalMs) override;
-  void killTimer(int timerId) override;
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
 
@@ -48,10 +61,11 @@ class Monitor final : public QObject, public TickTimer, public NotificationPoste
   QtMessageBox messages_;
   MonitorState state_;
   HeadlessWindow window_;
+  QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, *this}};
+  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
   bool destroyed_ = false;
 };
 
