@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace varnel {
 
@@ -18,6 +19,15 @@ struct ConnectionStatus {
   bool connected = false;
 };
 
+// Hears of a hang-up that did not take: the service answered the request with an error, or
+// refused it outright. Called on the thread that owns the backend (the monitor's).
+class HangUpListener {
+ public:
+  virtual ~HangUpListener() = default;
+  // `reason` is the service's own words, for the user and the log.
+  virtual void hangUpRefused(ConnectionHandle handle, const std::string& reason) = 0;
+};
+
 class RemoteAccess {
  public:
   virtual ~RemoteAccess() = default;
@@ -27,6 +37,9 @@ class RemoteAccess {
   virtual void hangUp(ConnectionHandle handle) = 0;
   // Asks the system to bring up its Internet connection; does not wait for it.
   virtual void attemptConnect() = 0;
+  // Where refused hang-ups are reported; null for nowhere. A backend that cannot tell keeps
+  // the default and reports nothing.
+  virtual void setHangUpListener(HangUpListener* listener) { (void)listener; }
 };
 
 }  // namespace varnel
