@@ -23,11 +23,14 @@ struct StoredValues {
   std::string Password;
 };
 
+inline constexpr std::uint32_t MaxResetDay = 31;
+
 class SettingsStore {
  public:
   explicit SettingsStore(Profile& profile) : profile_(profile) {}
 
-  // Reads the ten stored values, each with the field's current value as its default.
+  // Reads the ten stored values, each with the field's current value as its default. A
+  // ResetDay above MaxResetDay cannot be read, like a value that is no number.
   void loadAll(StoredValues& values);
   // Writes them in the same order; a plain Password is first replaced by its hash form, in
   // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
