@@ -40,4 +40,10 @@ inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数�
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
+// Lines on standard error for an administrator: the profile's path or key, then the cause.
+inline constexpr const char* ProfileNotAFile =
+    "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
+inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
+inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
+
 }  // namespace varnel::strings

@@ -1,5 +1,8 @@
 #include "store/qsettings_profile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,7 +10,11 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QVariant>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "resources/strings.h"
 #include "store/value_text.h"
@@ -24,35 +31,57 @@ QString settingsKey(std::string_view section, std::string_view key) {
   return toQString(section) + u'/' + toQString(key);
 }
 
-QVariant readValue(const QString& path, std::string_view section, std::string_view key) {
-  return QSettings(path, QSettings::IniFormat).value(settingsKey(section, key));
+enum class FileKind { missing, regular, other };
+
+// Follows symbolic links: a link to a regular file is that file, a link to nothing is not a
+// file to create. What cannot be looked at (no folder, no access) counts as missing.
+FileKind fileKind(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat st {};
+  if (::stat(name.constData(), &st) == 0)
+    return S_ISREG(st.st_mode) ? FileKind::regular : FileKind::other;
+  return ::lstat(name.constData(), &st) == 0 ? FileKind::other : FileKind::missing;
 }
 
-constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+std::int64_t modifiedNs(const QByteArray& name) {
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return 0;
+  return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+}
 
-// Makes sure the folder exists and the file exists with mode 0600 before QSettings writes.
-// QSettings gives its replacement file the old file's mode, but a file it creates itself
-// would be readable by everyone.
-bool prepareFile(const QString& path) {
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QFile file(path);
-  // ReadWrite neither truncates an existing file nor needs it to exist.
-  if (!file.open(QIODevice::ReadWrite, kOwnerOnly)) return false;
-  constexpr QFile::Permissions kOthers = QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup |
-                                         QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther |
-                                         QFile::ExeOther;
-  const QFile::Permissions current = file.permissions();
-  if (current.testAnyFlags(kOthers) || !current.testFlags(kOwnerOnly)) {
-    return file.setPermissions(kOwnerOnly);
-  }
-  return true;
+// QSettings keeps what it parsed of a file and reads it again only when the size or the
+// modification time (in milliseconds) has changed. A copy renamed over the file within the
+// millisecond of the one before could keep the same size, so each copy is dated at least a
+// millisecond after the file it replaces.
+void dateAfter(const QByteArray& copy, const QByteArray& replaced) {
+  constexpr std::int64_t kMs = 1000000;
+  const std::int64_t before = modifiedNs(replaced);
+  if (before == 0 || modifiedNs(copy) / kMs > before / kMs) return;
+  const std::int64_t after = (before / kMs + 1) * kMs;
+  const timespec times[2] = {{0, UTIME_OMIT}, {after / 1000000000, after % 1000000000}};
+  ::utimensat(AT_FDCWD, copy.constData(), times, 0);
 }
 
 }  // namespace
 
+bool QSettingsProfile::usable() {
+  if (fileKind(path_) != FileKind::other) return true;
+  if (!refusedNotice_) {
+    refusedNotice_ = true;
+    std::fprintf(stderr, strings::ProfileNotAFile, QFile::encodeName(path_).constData());
+  }
+  return false;
+}
+
+QVariant QSettingsProfile::read(std::string_view section, std::string_view key) {
+  // A FIFO would block the read for good, a device is no profile.
+  if (!usable()) return {};
+  return QSettings(path_, QSettings::IniFormat).value(settingsKey(section, key));
+}
+
 std::uint32_t QSettingsProfile::readInt(std::string_view section, std::string_view key,
                                         std::uint32_t fallback) {
-  const QVariant value = readValue(path_, section, key);
+  const QVariant value = read(section, key);
   // An INI file holds text; only a plain decimal number is an integer.
   if (value.typeId() != QMetaType::QString) return fallback;
   return parseStoredInt(value.toString().toStdString()).value_or(fallback);
@@ -60,7 +89,7 @@ std::uint32_t QSettingsProfile::readInt(std::string_view section, std::string_vi
 
 std::string QSettingsProfile::readText(std::string_view section, std::string_view key,
                                        std::string_view fallback) {
-  const QVariant value = readValue(path_, section, key);
+  const QVariant value = read(section, key);
   switch (value.typeId()) {
     case QMetaType::QString:
       return value.toString().toStdString();
@@ -83,14 +112,55 @@ void QSettingsProfile::writeText(std::string_view section, std::string_view key,
 }
 
 void QSettingsProfile::write(std::string_view section, std::string_view key, const QString& value) {
-  if (!prepareFile(path_)) return;
-  // QSettings locks the file through "<file>.lock". A writer killed between creating that
-  // file and filling it in leaves an empty one, on which QSettings would wait up to 30 s.
-  // Qt keeps an flock on a lock it holds, so this removes only a file no live process owns.
-  QLockFile(QFileInfo(path_).absoluteFilePath() + QStringLiteral(".lock")).removeStaleLockFile();
-  QSettings settings(path_, QSettings::IniFormat);
-  settings.setValue(settingsKey(section, key), value);
-  settings.sync();
+  if (!usable()) return;  // said once already
+  const QString name = settingsKey(section, key);
+  const QString cause = replaceFile(name, value);
+  if (cause.isEmpty()) return;
+  std::fprintf(stderr, strings::ProfileWriteFailed, name.toUtf8().constData(),
+               cause.toUtf8().constData());
+}
+
+QString QSettingsProfile::replaceFile(const QString& key, const QString& value) {
+  const QFileInfo info(path_);
+  if (!QDir().mkpath(info.absolutePath())) {
+    return QStringLiteral("mkdir ") + info.absolutePath() + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(errno));
+  }
+  // The lock QSettings itself takes, so that a copy of this program or any other QSettings
+  // writer of the file waits for this one. QLockFile removes a lock only when it can lock the
+  // file itself (a live holder keeps a lock on it) and the holder is gone or the file was
+  // left behind before any live writer could have locked it.
+  QLockFile lock(info.absoluteFilePath() + QStringLiteral(".lock"));
+  lock.setStaleLockTime(LockLeftBehindMs);
+  if (!lock.tryLock(LockWaitMs)) return toQString(strings::CauseLockBusy);
+
+  // The copy goes beside the file a symbolic link names, and the link stays.
+  const bool exists = info.exists();
+  const QString target = exists ? info.canonicalFilePath() : info.absoluteFilePath();
+  QTemporaryFile copy(target + QStringLiteral(".XXXXXX"));  // owner-only
+  if (!copy.open()) return copy.errorString();
+  if (exists) {
+    QFile current(target);
+    if (!current.open(QIODevice::ReadOnly)) return current.errorString();
+    const QByteArray text = current.readAll();
+    if (copy.write(text) != text.size()) return copy.errorString();
+  }
+  copy.close();
+  {
+    // QSettings parses the copy and writes it anew with the value, keeping its mode.
+    QSettings settings(copy.fileName(), QSettings::IniFormat);
+    settings.setValue(key, value);
+    settings.sync();
+    // A format error only means that lines of a hand-edited file were dropped.
+    if (settings.status() == QSettings::AccessError) return QStringLiteral("QSettings");
+  }
+  const QByteArray copyName = QFile::encodeName(copy.fileName());
+  const QByteArray targetName = QFile::encodeName(target);
+  dateAfter(copyName, targetName);
+  if (::rename(copyName.constData(), targetName.constData()) != 0) {
+    return QString::fromLocal8Bit(std::strerror(errno));
+  }
+  return {};
 }
 
 QString defaultProfilePath() {
