@@ -85,6 +85,12 @@ void MonitorController::shutDown() {
   // A full pause, not the rest of it: the line gets time to drop before the watcher stops.
   if (p_.line.hangUpGuardActive(p_.clock.tick())) p_.clock.sleep(HangUpGuardMs);
   p_.watcher.stopWatcher();
+  // A call still running is billed up to here like a finished one; should it go on after a
+  // restart, it counts as a new session from then, so a restart never bills too little.
+  const Tick now = p_.clock.tick();
+  for (const LineKind kind : {LineKind::net, LineKind::phone}) {
+    if (s_.meter.sessionOpen(kind)) s_.meter.closeSession(kind, now);
+  }
   p_.store.saveAll(s_);
   const WindowPos pos = p_.window.windowPosition();
   p_.store.saveWindowPos(pos.left, pos.top);

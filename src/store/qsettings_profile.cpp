@@ -160,6 +160,7 @@ QString QSettingsProfile::replaceFile(const QString& key, const QString& value) 
   if (::rename(copyName.constData(), targetName.constData()) != 0) {
     return QString::fromLocal8Bit(std::strerror(errno));
   }
+  copy.setAutoRemove(false);  // its name is the profile's now
   return {};
 }
 

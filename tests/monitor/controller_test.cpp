@@ -184,19 +184,23 @@ TEST_F(Controller, HandleDispatchesEachNotification) {
   EXPECT_FALSE(state.meter.phoneSessionOpen);
 }
 
-TEST_F(Controller, ShutDownWithoutRecentHangUpSavesEverythingButTheOpenSession) {
+TEST_F(Controller, ShutDownClosesTheOpenSessionsIntoTheTotalsAndSavesEverything) {
   controller.startUp();
   state.meter.TotalTimeP = 360;
   controller.onLineUp();
-  clock.now += 500000;
+  clock.now += 20000;
+  controller.onNetUp();
+  clock.now += 480000;
   take();
   controller.shutDown();
+  EXPECT_FALSE(state.meter.phoneSessionOpen);
+  EXPECT_FALSE(state.meter.netSessionOpen);
   EXPECT_EQ(take(), (Log{"showClosingNotice", "removeTrayIcon", "killTimer 7", "stopWatcher",
                          "writeInt Settings/FmtTime=0", "writeInt Settings/ObsTime=0",
                          "writeInt Settings/ResetDay=1", "writeInt Settings/HangUpTime=3599999",
                          "writeInt Settings/AdvTimeP=180", "writeInt Settings/AdvTimeI=60",
                          "writeText Settings/Password=", "writeInt Data/ResetDayNext=0",
-                         "writeInt Data/TotalTimeP=360", "writeInt Data/TotalTimeI=0",
+                         "writeInt Data/TotalTimeP=900", "writeInt Data/TotalTimeI=540",
                          "writeText Settings/WinPos=-20,15", "destroyClosingNotice"}));
 }
 
