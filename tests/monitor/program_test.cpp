@@ -1,6 +1,7 @@
 // The real program against a NetworkManager stand-in on a private bus, with a throw-away
 // profile and no display.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -124,6 +125,28 @@ TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   // The mock drops the line at the hang-up; the session is stored rounded to its unit.
   EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
 }
+
+class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
+
+TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", 2));
+  pause(1500);
+
+  ::kill(static_cast<pid_t>(program.processId()), GetParam());
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(stored("TotalTimeP"), 180u);
+  EXPECT_EQ(stored("TotalTimeI"), 60u);
+  EXPECT_TRUE(mock.deactivateCalls().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
 
 }  // namespace
 }  // namespace varnel::test
