@@ -4,6 +4,11 @@
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
   varnel::ShutdownSignals::block();
-  varnel::MonitorApp app(argc, argv);
+  // The program takes nothing from its command line, and Qt would act on options such as
+  // -platform or -session: it sees only the program's name (its environment variables work).
+  char name[] = "varnel";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : name, nullptr};
+  varnel::MonitorApp app(qtArgc, qtArgv);
   return app.run();
 }

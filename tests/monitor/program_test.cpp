@@ -47,7 +47,7 @@ class Program : public testing::Test {
     f.write(text);
   }
 
-  bool startProgram() {
+  bool startProgram(const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
     env.insert("HOME", home.path());
@@ -57,7 +57,7 @@ class Program : public testing::Test {
     env.remove("DBUS_SESSION_BUS_ADDRESS");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(VARNEL_PROGRAM, {});
+    program.start(VARNEL_PROGRAM, arguments);
     return program.waitForStarted(5000);
   }
 
@@ -124,6 +124,12 @@ TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   EXPECT_EQ(mock.deactivateCalls().first(), NmMock::activePath("7"));
   // The mock drops the line at the hang-up; the session is stored rounded to its unit.
   EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
+}
+
+TEST_F(Program, QtOptionsOnTheCommandLineAreNotActedOn) {
+  ASSERT_TRUE(startProgram({"-platform", "none-such"}));
+  ASSERT_TRUE(firstPeriodBegun());
+  EXPECT_EQ(program.state(), QProcess::Running);
 }
 
 class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
