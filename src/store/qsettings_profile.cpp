@@ -1,20 +1,23 @@
 #include "store/qsettings_profile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QVariant>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "resources/strings.h"
 #include "store/value_text.h"
@@ -61,6 +64,42 @@ void dateAfter(const QByteArray& copy, const QByteArray& replaced) {
   const timespec times[2] = {{0, UTIME_OMIT}, {after / 1000000000, after % 1000000000}};
   ::utimensat(AT_FDCWD, copy.constData(), times, 0);
 }
+
+// The writers' lock: an flock on "<file>.lock". The kernel drops it when its holder ends, so
+// the lock file is never removed: there is no lock of a gone holder to clean up, and none of a
+// live one to remove by mistake.
+class WriterLock {
+ public:
+  WriterLock() = default;
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  ~WriterLock() {
+    if (fd_ >= 0) ::close(fd_);  // and with it the lock
+  }
+
+  // Waits at most `waitMs` for the lock; gives the cause of a failure, empty on success.
+  QString take(const QString& path, int waitMs) {
+    // Never blocks in open (a FIFO), never follows a link, never truncates.
+    fd_ = ::open(QFile::encodeName(path).constData(),
+                 O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd_ < 0) return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return toQString(strings::CauseLockBusy);
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+      }
+      if (std::chrono::steady_clock::now() >= deadline) return toQString(strings::CauseLockBusy);
+      std::this_thread::sleep_for(kPoll);
+    }
+    return {};
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace
 
@@ -126,13 +165,12 @@ QString QSettingsProfile::replaceFile(const QString& key, const QString& value) 
     return QStringLiteral("mkdir ") + info.absolutePath() + QStringLiteral(": ") +
            QString::fromLocal8Bit(std::strerror(errno));
   }
-  // The lock QSettings itself takes, so that a copy of this program or any other QSettings
-  // writer of the file waits for this one. QLockFile removes a lock only when it can lock the
-  // file itself (a live holder keeps a lock on it) and the holder is gone or the file was
-  // left behind before any live writer could have locked it.
-  QLockFile lock(info.absoluteFilePath() + QStringLiteral(".lock"));
-  lock.setStaleLockTime(LockLeftBehindMs);
-  if (!lock.tryLock(LockWaitMs)) return toQString(strings::CauseLockBusy);
+  // Another copy of the program writes one key at a time too, and waits for this one.
+  WriterLock lock;
+  if (QString cause = lock.take(info.absoluteFilePath() + QStringLiteral(".lock"), LockWaitMs);
+      !cause.isEmpty()) {
+    return cause;
+  }
 
   // The copy goes beside the file a symbolic link names, and the link stays.
   const bool exists = info.exists();

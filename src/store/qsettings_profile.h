@@ -15,17 +15,14 @@ namespace varnel {
 // renamed over the file, so the file always holds a complete set of values. The copy is
 // readable by its owner only, as it holds the password hash. The file is used only while it
 // is a regular file (a symbolic link to one is followed); anything else reads as absent and
-// is never written. The lock is waited for a bounded time. A write that fails is dropped,
-// with one line on standard error.
+// is never written. Writers hold an flock on "<file>.lock", waited for a bounded time. A write
+// that fails is dropped, with one line on standard error.
 class QSettingsProfile final : public Profile {
  public:
   explicit QSettingsProfile(QString path) : path_(std::move(path)) {}
 
-  // The longest wait for the lock; a writer holds it for a few milliseconds.
+  // The longest wait for the writers' lock; a writer holds it for a few milliseconds.
   static constexpr int LockWaitMs = 250;
-  // A lock file whose holder is not known to be alive (no readable owner, no lock held on it)
-  // counts as left behind once it is this old; a live writer locks it at once.
-  static constexpr int LockLeftBehindMs = 1000;
 
   std::uint32_t readInt(std::string_view section, std::string_view key,
                         std::uint32_t fallback) override;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <QLockFile>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <ctime>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -343,11 +343,19 @@ TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
   EXPECT_EQ(direct.readInt("Data", "TotalTimeI", 0), 7u);
 }
 
+// The writers' lock as a test makes it: a file descriptor it may hold, closed at the end.
+struct LockSetUp {
+  int fd = -1;
+  std::unique_ptr<QLockFile> qtLock;
+  ~LockSetUp() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
 // What holds or blocks the lock, and whether a write may go ahead.
 struct LockCase {
   const char* name;
-  // `holder` keeps a lock that the test's process holds.
-  std::function<bool(const QString& lockPath, std::unique_ptr<QLockFile>& holder)> make;
+  std::function<bool(const QString& lockPath, LockSetUp& setUp)> make;
   bool written;
 };
 
@@ -357,11 +365,14 @@ std::ostream& operator<<(std::ostream& os, const LockCase& c) {
 
 class Lock : public QSettingsProfileTest, public testing::WithParamInterface<LockCase> {};
 
-TEST_P(Lock, IsWaitedForABoundedTimeAndRemovedOnlyWhenItsHolderIsGone) {
+TEST_P(Lock, IsWaitedForABoundedTimeAndNeverRemoved) {
   writeFile("[Data]\nTotalTimeP=5\n");
   const QString lockPath = path_ + ".lock";
-  std::unique_ptr<QLockFile> holder;
-  ASSERT_TRUE(GetParam().make(lockPath, holder));
+  const QByteArray lockName = QFile::encodeName(lockPath);
+  LockSetUp setUp;
+  ASSERT_TRUE(GetParam().make(lockPath, setUp));
+  struct stat before {};
+  ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
   const Deadline deadline;
   QSettingsProfile profile(path_);
   testing::internal::CaptureStderr();
@@ -372,55 +383,51 @@ TEST_P(Lock, IsWaitedForABoundedTimeAndRemovedOnlyWhenItsHolderIsGone) {
     EXPECT_EQ(said, "");
   } else {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
-    EXPECT_TRUE(QFileInfo::exists(lockPath));
-    EXPECT_EQ(said, "Varnel: Data/TotalTimeP を保存できません: ロックを取得できません\n");
+    EXPECT_THAT(said, testing::StartsWith("Varnel: Data/TotalTimeP を保存できません: "));
+    EXPECT_EQ(lineCount(said), 1) << said;
   }
+  struct stat after {};
+  ASSERT_EQ(::lstat(lockName.constData(), &after), 0) << "lock file removed";
+  EXPECT_EQ(after.st_ino, before.st_ino);
 }
 
-// A lock file this old was left behind; no live writer leaves its lock unlocked this long.
-bool ageFile(const QString& path) {
-  const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) - 10, 0}};
-  return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0) == 0;
-}
-
-bool emptyFile(const QString& path, std::unique_ptr<QLockFile>&) {
+bool emptyFile(const QString& path, LockSetUp&) {
   QFile file(path);
   return file.open(QIODevice::WriteOnly);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Lock,
-    testing::Values(LockCase{"AFolder",
-                             [](const QString& lock, std::unique_ptr<QLockFile>&) {
-                               return QDir().mkdir(lock) && ageFile(lock);
-                             },
-                             false},
-                    LockCase{"HeldByALiveWriter",
-                             [](const QString& lock, std::unique_ptr<QLockFile>& holder) {
-                               holder = std::make_unique<QLockFile>(lock);
-                               return holder->tryLock(0);
-                             },
-                             false},
-                    // Created by a writer that has not locked it yet.
-                    LockCase{"JustCreated", emptyFile, false},
-                    LockCase{"LeftEmptyByAKilledWriter",
-                             [](const QString& lock, std::unique_ptr<QLockFile>& holder) {
-                               return emptyFile(lock, holder) && ageFile(lock);
-                             },
-                             true},
-                    LockCase{"LeftByAWriterThatIsGone",
-                             [](const QString& lock, std::unique_ptr<QLockFile>&) {
-                               const pid_t pid = ::fork();
-                               if (pid == 0) {
-                                 QLockFile left(lock);
-                                 ::_exit(left.tryLock(0) ? 0 : 1);  // ends without unlocking
-                               }
-                               int status = 0;
-                               return pid > 0 && ::waitpid(pid, &status, 0) == pid &&
-                                      WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                                      QFileInfo::exists(lock);
-                             },
-                             true}),
+    testing::Values(
+        LockCase{"AFolder", [](const QString& lock, LockSetUp&) { return QDir().mkdir(lock); },
+                 false},
+        LockCase{"HeldByAnotherCopy",
+                 [](const QString& lock, LockSetUp& setUp) {
+                   setUp.fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CREAT, 0600);
+                   return setUp.fd >= 0 && ::flock(setUp.fd, LOCK_EX | LOCK_NB) == 0;
+                 },
+                 false},
+        // QLockFile holds an flock on the file too, as QSettings writers do.
+        LockCase{"HeldByAQtWriter",
+                 [](const QString& lock, LockSetUp& setUp) {
+                   setUp.qtLock = std::make_unique<QLockFile>(lock);
+                   return setUp.qtLock->tryLock(0);
+                 },
+                 false},
+        // Made by a copy that has not locked it yet, or left by one killed before it did.
+        LockCase{"NotLocked", emptyFile, true},
+        LockCase{"LeftByAQtWriterThatIsGone",
+                 [](const QString& lock, LockSetUp&) {
+                   const pid_t pid = ::fork();
+                   if (pid == 0) {
+                     QLockFile left(lock);
+                     ::_exit(left.tryLock(0) ? 0 : 1);  // ends without unlocking
+                   }
+                   int status = 0;
+                   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                          WEXITSTATUS(status) == 0 && QFileInfo::exists(lock);
+                 },
+                 true}),
     testing::PrintToStringParamName());
 
 }  // namespace
