@@ -46,25 +46,6 @@ FileKind fileKind(const QString& path) {
   return ::lstat(name.constData(), &st) == 0 ? FileKind::other : FileKind::missing;
 }
 
-std::int64_t modifiedNs(const QByteArray& name) {
-  struct stat st {};
-  if (::stat(name.constData(), &st) != 0) return 0;
-  return std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
-}
-
-// QSettings keeps what it parsed of a file and reads it again only when the size or the
-// modification time (in milliseconds) has changed. A copy renamed over the file within the
-// millisecond of the one before could keep the same size, so each copy is dated at least a
-// millisecond after the file it replaces.
-void dateAfter(const QByteArray& copy, const QByteArray& replaced) {
-  constexpr std::int64_t kMs = 1000000;
-  const std::int64_t before = modifiedNs(replaced);
-  if (before == 0 || modifiedNs(copy) / kMs > before / kMs) return;
-  const std::int64_t after = (before / kMs + 1) * kMs;
-  const timespec times[2] = {{0, UTIME_OMIT}, {after / 1000000000, after % 1000000000}};
-  ::utimensat(AT_FDCWD, copy.constData(), times, 0);
-}
-
 // The writers' lock: an flock on "<file>.lock". The kernel drops it when its holder ends, so
 // the lock file is never removed: there is no lock of a gone holder to clean up, and none of a
 // live one to remove by mistake.
@@ -192,10 +173,8 @@ QString QSettingsProfile::replaceFile(const QString& key, const QString& value) 
     // A format error only means that lines of a hand-edited file were dropped.
     if (settings.status() == QSettings::AccessError) return QStringLiteral("QSettings");
   }
-  const QByteArray copyName = QFile::encodeName(copy.fileName());
-  const QByteArray targetName = QFile::encodeName(target);
-  dateAfter(copyName, targetName);
-  if (::rename(copyName.constData(), targetName.constData()) != 0) {
+  if (::rename(QFile::encodeName(copy.fileName()).constData(),
+               QFile::encodeName(target).constData()) != 0) {
     return QString::fromLocal8Bit(std::strerror(errno));
   }
   copy.setAutoRemove(false);  // its name is the profile's now
