@@ -66,7 +66,8 @@ out=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/varnel
 # within its first seconds, in an owner-only profile.
 bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1)
 pids+=("$(sed -n 2p <<<"$bus")")
-export DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+DBUS_SYSTEM_BUS_ADDRESS=$(sed -n 1p <<<"$bus")
+export DBUS_SYSTEM_BUS_ADDRESS
 /usr/bin/python3 -m dbusmock --system --template networkmanager >/dev/null 2>&1 &
 pids+=("$!")
 settle() {  # condition, tenths of a second
@@ -93,7 +94,7 @@ settle "grep -q '^TotalTimeI=' '$profile' 2>/dev/null" 80 || fail "no first peri
 after=$(next_first)
 grep -qx -e "ResetDayNext=$before" -e "ResetDayNext=$after" "$profile" ||
   fail "the first period does not end on the first of next month: $(cat "$profile")"
-grep -qx 'TotalTimeP=0' "$profile" && grep -qx 'TotalTimeI=0' "$profile" ||
+{ grep -qx 'TotalTimeP=0' "$profile" && grep -qx 'TotalTimeI=0' "$profile"; } ||
   fail "the first period does not start at zero: $(cat "$profile")"
 [ "$(stat -c %a "$profile")" = 600 ] || fail "the profile is readable by others"
 kill -0 "$program" 2>/dev/null || fail "the installed program ended by itself"
@@ -102,7 +103,7 @@ kill -0 "$program" 2>/dev/null || fail "the installed program ended by itself"
 # links and the font. Its dependencies resolve here, and it installs into and leaves a scratch
 # root cleanly.
 debs=("$build"/varnel_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one varnel_*.deb in $build"
+{ [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "expected one varnel_*.deb in $build"
 deb=$(realpath "${debs[0]}")
 diff -u <(expected_files) \
   <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort) ||
