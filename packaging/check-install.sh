@@ -45,6 +45,11 @@ DESTDIR=$root cmake --install "$build" >/dev/null
 diff -u <(expected_files) <(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort) ||
   fail "cmake --install made another tree"
 [ -x "$root/usr/bin/varnel" ] || fail "the program is not executable"
+for size in 16 22 24 32 48 64 128 256; do
+  png=$root/usr/share/icons/hicolor/${size}x$size/apps/varnel.png
+  read -r w h < <(od -An -j16 -N8 --endian=big -tu4 "$png")  # the PNG header's width and height
+  [ "$w $h" = "$size $size" ] || fail "$png is $w x $h"
+done
 
 # The three files the desktop reads, and what they name is what was installed.
 for entry in usr/share/applications/varnel.desktop etc/xdg/autostart/varnel.desktop; do
