@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                  0,
                  LineKind::net,
                  {{0, none}, {1, 2}, {2, none}, {3, none}}}),
-    [](const testing::TestParamInfo<RuleCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RuleCase>& c) { return std::string(c.param.name); });
 
 class WarningArming : public testing::Test {
  protected:
