@@ -18,9 +18,13 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), remote_(QDBusConnection::systemBus()) {}
+Monitor::Monitor() : profile_(defaultProfilePath()), remote_(QDBusConnection::systemBus()) {
+  remote_.setHangUpListener(&notices_);
+}
 
-Monitor::~Monitor() = default;
+Monitor::~Monitor() {
+  remote_.setHangUpListener(nullptr);
+}
 
 void Monitor::create() {
   controller_.startUp();
