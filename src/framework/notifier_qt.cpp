@@ -23,9 +23,9 @@ QString fromUtf8(std::string_view s) {
 
 }  // namespace
 
-bool SystemTrayMessage::showMessage(const QString& summary, const QString& body) {
-  if (!icon_.isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
-  icon_.showMessage(summary, body, icon_.icon());
+bool showTrayMessage(QSystemTrayIcon* icon, const QString& summary, const QString& body) {
+  if (icon == nullptr || !icon->isVisible() || !QSystemTrayIcon::supportsMessages()) return false;
+  icon->showMessage(summary, body, icon->icon());
   return true;
 }
 

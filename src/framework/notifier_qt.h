@@ -13,7 +13,8 @@ class QSystemTrayIcon;
 
 namespace varnel {
 
-// Where a notification goes when no service takes it.
+// Where a notification goes when no service takes it: the tray icon's own message, implemented
+// by the icon's owner with showTrayMessage.
 class TrayMessage {
  public:
   virtual ~TrayMessage() = default;
@@ -21,15 +22,8 @@ class TrayMessage {
   virtual bool showMessage(const QString& summary, const QString& body) = 0;
 };
 
-// The tray icon's own message, for whoever owns the icon.
-class SystemTrayMessage final : public TrayMessage {
- public:
-  explicit SystemTrayMessage(QSystemTrayIcon& icon) : icon_(icon) {}
-  bool showMessage(const QString& summary, const QString& body) override;
-
- private:
-  QSystemTrayIcon& icon_;
-};
+// The message at `icon`, when there is a visible icon whose tray can show one.
+bool showTrayMessage(QSystemTrayIcon* icon, const QString& summary, const QString& body);
 
 class DesktopNotifier final : public QObject, public Notifier {
  public:

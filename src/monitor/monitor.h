@@ -66,8 +66,8 @@ class Monitor final : public QObject, public NotificationPoster {
   HeadlessWindow window_;
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
-  // The tray icon, once it exists, is the notifier's fallback: notifier_.setFallback() with a
-  // SystemTrayMessage over it.
+  // The tray icon, once it exists, is the notifier's fallback: its owner implements TrayMessage
+  // with showTrayMessage and is handed to notifier_.setFallback().
   DesktopNotifier notifier_{QDBusConnection::sessionBus()};
   StderrLog errorLog_;
   LimitNotices notices_{remote_, notifier_, errorLog_};

@@ -168,18 +168,19 @@ TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
 
   // The notifications first, then the hang-ups: whatever is seen told was sent before.
   bool warnedBeforeHangUp = false;
-  bool hungUpBeforeCutOff = false;
+  bool cutOffBeforeHangUp = false;
   ASSERT_TRUE(settle(
       [&] {
         const QStringList told = summaries();
         const bool hungUp = !mock.deactivateCalls().isEmpty();
         if (told.size() == 1 && !hungUp) warnedBeforeHangUp = true;
-        if (told.size() == 2 && hungUp) hungUpBeforeCutOff = true;
+        if (told.size() >= 2 && !hungUp) cutOffBeforeHangUp = true;
         return told.size() >= 2;
       },
       8000));
   EXPECT_TRUE(warnedBeforeHangUp);
-  EXPECT_TRUE(hungUpBeforeCutOff);
+  EXPECT_FALSE(cutOffBeforeHangUp);
+  EXPECT_FALSE(mock.deactivateCalls().isEmpty());
 
   pause(1500);
   const auto calls = notifications.notifyCalls();
