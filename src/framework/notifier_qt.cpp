@@ -42,7 +42,8 @@ void DesktopNotifier::notify(std::string_view summary, std::string_view body) {
   auto call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
   // Servers may read the body as markup; the service's words in a reason must stay text.
   call << fromUtf8(strings::AppTitle) << 0u << QString::fromLatin1(IconName) << title
-       << text.toHtmlEscaped() << QStringList{} << QVariantMap{} << -1;
+       << text.toHtmlEscaped() << QStringList{}
+       << QVariantMap{{QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry)}} << -1;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, title, text](QDBusPendingCallWatcher* w) {

@@ -30,8 +30,9 @@ class DesktopNotifier final : public QObject, public Notifier {
   // Long enough for a service that is started on demand, short enough that a fallback still
   // comes while it matters.
   static constexpr int CallTimeoutMs = 2000;
-  // The icon's name in the desktop's icon theme.
+  // The icon's name in the desktop's icon theme, and the desktop entry's name without .desktop.
   static constexpr const char* IconName = "varnel";
+  static constexpr const char* DesktopEntry = "varnel";
 
   explicit DesktopNotifier(const QDBusConnection& bus, int callTimeoutMs = CallTimeoutMs,
                            QObject* parent = nullptr);

@@ -116,7 +116,8 @@ std::vector<NotifyCall> NotificationMock::notifyCalls() {
     calls >> when >> args;
     calls.endStructure();
     out.push_back({args.value(0).toString(), args.value(1).toUInt(), args.value(2).toString(),
-                   args.value(3).toString(), args.value(4).toString(), args.value(7).toInt()});
+                   args.value(3).toString(), args.value(4).toString(),
+                   qdbus_cast<QVariantMap>(args.value(6)), args.value(7).toInt()});
   }
   calls.endArray();
   return out;

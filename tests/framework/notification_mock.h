@@ -6,6 +6,7 @@
 #include <QDBusConnection>
 #include <QProcess>
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct NotifyCall {
   QString icon;
   QString summary;
   QString body;
+  QVariantMap hints;
   int timeout = 0;
 };
 

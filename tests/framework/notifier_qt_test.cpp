@@ -57,6 +57,7 @@ TEST_F(Notifications, ReachTheServiceAsVarnelWithItsIconAndTheBodyAsText) {
   EXPECT_EQ(calls[0].icon, "varnel");
   EXPECT_EQ(calls[0].summary, "回線を切断できません");
   EXPECT_EQ(calls[0].body, "理由: &lt;b&gt;&amp;&lt;/b&gt;");
+  EXPECT_EQ(calls[0].hints.value("desktop-entry").toString(), "varnel");
   EXPECT_EQ(calls[0].timeout, -1);
   settle([] { return false; }, 200);  // a reply that came would not reach the tray either
   EXPECT_TRUE(tray.shown.isEmpty());
