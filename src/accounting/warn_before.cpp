@@ -60,20 +60,17 @@ void LimitWarnings::rearm() {
 
 std::optional<std::uint32_t> LimitWarnings::check(const UsageMeter& meter, Tick now, bool lineUp,
                                                   bool netUp) {
-  if (armedLimit_ != meter.HangUpTime || armedTarget_ != meter.ObsTime) {
+  const bool watched = meter.ObsTime == WatchTarget::phone || meter.ObsTime == WatchTarget::net;
+  const LineKind kind = meter.ObsTime == WatchTarget::net ? LineKind::net : LineKind::phone;
+  const std::uint32_t total = watched ? meter.total(kind) : 0;
+  if (armedLimit_ != meter.HangUpTime || armedTarget_ != meter.ObsTime || total < armedTotal_) {
     rearm();
     armedLimit_ = meter.HangUpTime;
     armedTarget_ = meter.ObsTime;
   }
-  LineKind kind = LineKind::phone;
-  bool flag = lineUp;
-  if (meter.ObsTime == WatchTarget::net) {
-    kind = LineKind::net;
-    flag = netUp;
-  } else if (meter.ObsTime != WatchTarget::phone) {
-    return std::nullopt;
-  }
-  if (!flag || !meter.sessionOpen(kind)) return std::nullopt;
+  armedTotal_ = total;
+  const bool flag = kind == LineKind::net ? netUp : lineUp;
+  if (!watched || !flag || !meter.sessionOpen(kind)) return std::nullopt;
 
   // Unrounded and uncapped, as the limit decision counts.
   const std::uint64_t used =

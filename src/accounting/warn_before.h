@@ -31,7 +31,8 @@ class LimitWarnings {
 
   // At a tick: when the watched kind runs below the limit and has passed a threshold not yet
   // told, marks every threshold it has passed as told and gives the seconds left; otherwise
-  // nothing. A limit or watched kind other than at the last call arms every threshold first.
+  // nothing. A limit or watched kind other than at the last call, or a watched total below the
+  // last one (only a reset or a correction lowers it), arms every threshold first.
   std::optional<std::uint32_t> check(const UsageMeter& meter, Tick now, bool lineUp, bool netUp);
 
  private:
@@ -41,9 +42,10 @@ class LimitWarnings {
   };
 
   std::vector<Threshold> thresholds_;
-  // The limit and the watched kind the thresholds are armed for.
+  // The limit, the watched kind and its total the thresholds are armed for.
   std::optional<std::uint32_t> armedLimit_;
   std::uint32_t armedTarget_ = WatchTarget::none;
+  std::uint32_t armedTotal_ = 0;
 };
 
 }  // namespace varnel

@@ -219,6 +219,17 @@ TEST_F(WarningArming, AChangedLimitArmsAgain) {
   EXPECT_EQ(tick(1042), none);
 }
 
+TEST_F(WarningArming, ALoweredTotalArmsAgainARaisedOneDoesNot) {
+  m.TotalTimeP = 500;
+  ASSERT_EQ(tick(440), 60u);
+  m.TotalTimeP = 100;  // corrected by hand
+  EXPECT_EQ(tick(441), 459u);
+  EXPECT_EQ(tick(442), none);
+  m.TotalTimeP = 430;  // a session closed: the total grows
+  EXPECT_EQ(tick(443), none);
+  EXPECT_EQ(tick(510), 60u);
+}
+
 TEST_F(WarningArming, AChangedWatchedKindArmsAgain) {
   m.TotalTimeI = 500;
   ASSERT_EQ(tick(940), 60u);
