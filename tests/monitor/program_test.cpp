@@ -194,8 +194,17 @@ TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
   EXPECT_TRUE(calls[1].body.endsWith("（上限 3秒）"));
 }
 
-TEST_F(ProgramNotices, ARefusedHangUpIsToldOnceAndStillRepeated) {
-  // The service answers every hang-up with an error and keeps the line.
+// How the service answers a hang-up, and the reason the user is given for it.
+struct Refusal {
+  const char* name;
+  const char* deactivate;  // the mock's DeactivateConnection
+  const char* reason;
+};
+
+class ProgramRefusals : public ProgramNotices, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
+  // The service keeps the line whatever it answers.
   QDBusConnection bus = QDBusConnection::connectToBus(mock.address(), "refusing driver");
   auto refuse = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager",
                                                "/org/freedesktop/NetworkManager",
@@ -203,10 +212,9 @@ TEST_F(ProgramNotices, ARefusedHangUpIsToldOnceAndStillRepeated) {
   refuse << "org.freedesktop.NetworkManager"
          << "DeactivateConnection"
          << "o"
-         << ""
-         << "raise dbus.exceptions.DBusException('Not authorized to control networking.', "
-            "name='org.freedesktop.NetworkManager.PermissionDenied')";
+         << "" << GetParam().deactivate;
   ASSERT_EQ(bus.call(refuse, QDBus::Block, 3000).type(), QDBusMessage::ReplyMessage);
+  QDBusConnection::disconnectFromBus("refusing driver");
 
   writeProfile("[Settings]\nObsTime=2\nHangUpTime=2\nWarnBefore=0\n");
   captureErrors = true;
@@ -218,14 +226,28 @@ TEST_F(ProgramNotices, ARefusedHangUpIsToldOnceAndStillRepeated) {
   const auto hangUpsWhenTold = mock.deactivateCalls().size();
   pause(2500);
   EXPECT_EQ(summaries(), (QStringList{"回線を切断しました", "回線を切断できません"}));
+  EXPECT_EQ(notifications.notifyCalls().back().body,
+            QString("回線の切断を要求しましたが、受け付けられませんでした。\n理由: ") +
+                GetParam().reason);
   EXPECT_GT(mock.deactivateCalls().size(), hangUpsWhenTold);
 
   const QStringList errors = QString::fromUtf8(program.readAllStandardError())
                                  .split('\n', Qt::SkipEmptyParts)
                                  .filter("回線の切断が受け付けられませんでした");
-  EXPECT_EQ(errors.size(), 1);
-  QDBusConnection::disconnectFromBus("refusing driver");
+  EXPECT_EQ(errors, QStringList{QString("varnel: 回線の切断が受け付けられませんでした: ") +
+                                GetParam().reason});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProgramRefusals,
+    testing::Values(
+        Refusal{"ErrorReply",
+                "raise dbus.exceptions.DBusException('Not authorized to control networking.', "
+                "name='org.freedesktop.NetworkManager.PermissionDenied')",
+                "Not authorized to control networking."},
+        Refusal{"AcceptedButIgnored", "",
+                "切断を要求してから10秒たっても回線がつながったままです。"}),
+    [](const testing::TestParamInfo<Refusal>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace varnel::test
