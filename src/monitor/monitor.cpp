@@ -18,9 +18,13 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {}
+Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {
+  remote_.setHangUpListener(&notices_);
+}
 
-Monitor::~Monitor() = default;
+Monitor::~Monitor() {
+  remote_.setHangUpListener(nullptr);
+}
 
 void Monitor::create() {
   controller_.startUp();

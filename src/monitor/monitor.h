@@ -7,10 +7,13 @@
 #include <atomic>
 
 #include "framework/clock.h"
+#include "framework/notifier.h"
+#include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
 #include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/notifications.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
@@ -63,9 +66,15 @@ class Monitor final : public QObject, public NotificationPoster {
   HeadlessWindow window_;
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
+  // The tray icon, once it exists, is the notifier's fallback: its owner implements TrayMessage
+  // with showTrayMessage and is handed to notifier_.setFallback().
+  DesktopNotifier notifier_{QDBusConnection::sessionBus()};
+  StderrLog errorLog_;
+  LimitNotices notices_{remote_, notifier_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
+  MonitorController controller_{
+      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
   bool destroyed_ = false;
 };
 

@@ -13,10 +13,12 @@ void MonitorController::startUp() {
   formatWatchTarget(s_.meter.ObsTime, s_.texts.watchTargetText);
   p_.watcher.startWatcher();
   s_.activeTimerId = p_.timer.startTimer(TickTimerId, TickIntervalMs);
+  if (p_.notices) p_.notices->setWarnBefore(p_.store.loadWarnBefore());
 }
 
 void MonitorController::onTick() {
-  if (s_.period.checkReset(p_.clock.today(), s_.meter)) {
+  const bool periodBegun = s_.period.checkReset(p_.clock.today(), s_.meter);
+  if (periodBegun) {
     if (!lineUp()) showDuration(0, s_.texts.phoneTimeText);
     if (!netUp()) showDuration(0, s_.texts.netTimeText);
     p_.store.saveReset(s_.period.ResetDayNext);
@@ -27,8 +29,12 @@ void MonitorController::onTick() {
   if (const bool up = netUp()) {
     showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
   }
-  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) p_.line.hangUp();
+  std::optional<ConnectionHandle> cutOff;
+  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) cutOff = p_.line.hangUp();
   p_.window.refreshTexts(s_.texts);
+  if (p_.notices) {
+    p_.notices->afterTick(s_, p_.clock.tick(), lineUp(), netUp(), periodBegun, cutOff);
+  }
 }
 
 void MonitorController::onLineUp() {

@@ -32,6 +32,23 @@ inline constexpr std::string_view WatcherThreadFailed = "監視スレッドの�
 inline constexpr std::string_view ExitRefusedAfterHangUp =
     "切断直後の終了には応じられません。\n４秒以上待ってから再度終了してください。";
 
+// Desktop notices about the limit; %1 and %2 are filled in by the caller.
+inline constexpr std::string_view LimitNearSummary = "まもなく上限です";
+inline constexpr std::string_view LimitNearBody = "接続時間の上限まで残り約%1です。";
+inline constexpr const char* AboutMinutes = "%u分";
+inline constexpr const char* AboutSeconds = "%u秒";
+inline constexpr std::string_view CutOffSummary = "回線を切断しました";
+inline constexpr std::string_view CutOffBody =
+    "接続時間が上限に達したため回線を切断しました。\n使用時間 %1（上限 %2）";
+inline constexpr std::string_view HangUpRefusedSummary = "回線を切断できません";
+inline constexpr std::string_view HangUpRefusedBody =
+    "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr const char* HangUpStillUp =
+    "切断を要求してから%u秒たっても回線がつながったままです。";
+// The line written to standard error; %1 is the reason.
+inline constexpr std::string_view HangUpRefusedLog =
+    "varnel: 回線の切断が受け付けられませんでした: %1";
+
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;
 inline constexpr std::uint32_t IdLengthMessage = 61716;

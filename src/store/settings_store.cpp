@@ -76,4 +76,8 @@ void SettingsStore::saveWindowPos(int left, int top) {
   profile_.writeText(kSettings, "WinPos", formatWindowPos(left, top));
 }
 
+std::string SettingsStore::loadWarnBefore() {
+  return profile_.readText(kSettings, "WarnBefore", DefaultWarnBefore);
+}
+
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "accounting/billing_period.h"
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
+#include "accounting/warn_before.h"
 #include "store/profile.h"
 #include "store/value_text.h"
 
@@ -44,6 +45,9 @@ class SettingsStore {
   WindowPos loadWindowPos();
   // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
+  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
+  // missing). Only ever edited by hand, so never written.
+  std::string loadWarnBefore();
 
  private:
   Profile& profile_;
