@@ -167,10 +167,9 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
     const QRect box = *rig->frameRect(about.front());
     const QRect owner = *rig->frameRect(id);
     EXPECT_LE(std::abs(box.center().x() - owner.center().x()), 2);
-    if (!screenshotDir().isEmpty())
-      rig->screenshot(screenshotDir() + "/about-screen.png")
-          .copy(box.adjusted(-8, -8, 8, 8))
-          .save(screenshotDir() + "/about.png");
+    if (!screenshotDir().isEmpty()) {
+      rig->screenshot().copy(box.adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+    }
     ASSERT_TRUE(rig->key("Escape"));
   });
   ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
@@ -178,6 +177,40 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); });
   EXPECT_TRUE(seen);
   EXPECT_TRUE(rig->windowsNamed(AboutTitle).isEmpty());
+}
+
+TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
+  start("[Settings]\nWinPos=\"300,200\"\n");
+  for (const char* keys : {"Escape", "Return", "alt+F4"}) {
+    SCOPED_TRACE(keys);
+    const QString id = show();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
+    ASSERT_TRUE(rig->key(keys));
+    EXPECT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+    EXPECT_TRUE(monitor->window().isHidden());
+  }
+}
+
+TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALine) {
+  start("[Settings]\nWinPos=\"300,200\"\n");
+  const QString id = show();
+  ASSERT_FALSE(id.isEmpty());
+  QWidget* button = monitor->window().control(1018);
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
+  const QPoint at = button->mapToGlobal(button->rect().center());
+  ASSERT_TRUE(rig->click(at.x(), at.y()));
+  ASSERT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
+  EXPECT_TRUE(XRig::waitFor([&] { return !button->isEnabled(); })) << "the line went down";
+
+  // The tray menu's connect item, through the same dispatcher.
+  const QString dialUp = mock->addProfile("dial-up", "gsm", 100);
+  ASSERT_FALSE(dialUp.isEmpty());
+  monitor->command(command::connect);
+  EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
 // With a line up, so every field shows a text: the picture of the window, and the closing
