@@ -224,7 +224,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
-  XRig::waitFor([] { return false; }, 1200);  // a tick or so, for the running totals
+  XRig::waitFor([] { return false; }, 2500);  // a few ticks, for the running totals
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
