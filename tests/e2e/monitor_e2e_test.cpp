@@ -80,7 +80,7 @@ class MonitorOnX : public testing::Test {
       return rig->frameRect(id).has_value();
     });
     // The frame may still be settling; give Qt its configure events.
-    XRig::waitFor([] { return false; }, 200);
+    XRig::pause(200);
     return id;
   }
 
@@ -224,7 +224,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
-  XRig::waitFor([] { return false; }, 2500);  // a few ticks, for the running totals
+  XRig::pause(2500);  // a few ticks, for the running totals
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
@@ -262,7 +262,7 @@ TEST(Program, StartsWithNothingShownAndTheCentredPlaceStored) {
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
   EXPECT_TRUE(XRig::waitFor([&] { return rig->storedText("Settings/WinPos").has_value(); }));
-  XRig::waitFor([] { return false; }, 500);
+  XRig::pause(500);
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();
