@@ -10,9 +10,9 @@
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
-#include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/monitor_window.h"
 #include "monitor/notifications.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
@@ -38,7 +38,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster {
+class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -50,6 +50,12 @@ class Monitor final : public QObject, public NotificationPoster {
 
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
+
+  // The message table of the window's commands: its buttons, the tray menu and the dialogs
+  // come here. Nothing is handled once the shutdown has begun.
+  void command(std::uint32_t id) override;
+
+  MonitorWindow& window() { return window_; }
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -63,7 +69,7 @@ class Monitor final : public QObject, public NotificationPoster {
   NmRemoteAccess remote_;
   QtMessageBox messages_;
   MonitorState state_;
-  HeadlessWindow window_;
+  MonitorWindow window_{state_, store_, messages_, *this};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // The tray icon, once it exists, is the notifier's fallback: its owner implements TrayMessage
@@ -76,6 +82,10 @@ class Monitor final : public QObject, public NotificationPoster {
   MonitorController controller_{
       state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
   bool destroyed_ = false;
+
+  // Commands 1 and 1006, for the exit command and the settings dialog.
+  void exitCommand();
+  void settingsCommand();
 };
 
 }  // namespace varnel
