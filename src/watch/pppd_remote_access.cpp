@@ -1,0 +1,268 @@
+#include "watch/pppd_remote_access.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+#include "watch/pppd_values.h"
+
+namespace varnel {
+
+namespace {
+
+// Reads a whole small file; 0, or the errno.
+int readFile(const std::string& path, std::string& out) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  out.clear();
+  char chunk[4096];
+  int error = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      out.append(chunk, static_cast<std::size_t>(n));
+    } else if (n == 0 || errno != EINTR) {
+      if (n < 0) error = errno;
+      break;
+    }
+  }
+  ::close(fd);
+  return error;
+}
+
+// Calls `each` with the name of every entry of a directory; false when it cannot be read.
+template <class Each>
+bool listDirectory(const std::string& path, std::vector<char>& buffer, Each each) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (;;) {
+    const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    for (ssize_t at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + at);
+      each(std::string_view(entry->d_name));
+      at += entry->d_reclen;
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::string processFile(const std::string& procRoot, pid_t pid, const char* name) {
+  return procRoot + '/' + std::to_string(pid) + '/' + name;
+}
+
+bool gone(int error) {
+  return error == ENOENT || error == ESRCH;
+}
+
+int killProcess(pid_t pid, int signal) {
+  return ::kill(pid, signal) == 0 ? 0 : errno;
+}
+
+void startDetached(const std::string& program, const std::vector<std::string>& arguments) {
+  QStringList list;
+  for (const auto& a : arguments) list << QString::fromStdString(a);
+  QProcess::startDetached(QString::fromStdString(program), list);
+}
+
+}  // namespace
+
+PppdRemoteAccess::PppdRemoteAccess(PppdOptions options) : options_(std::move(options)) {
+  if (!options_.sendSignal) options_.sendSignal = killProcess;
+  if (!options_.startProgram) options_.startProgram = startDetached;
+  dirBuffer_.resize(32 * 1024);
+}
+
+Enumeration PppdRemoteAccess::enumerate() {
+  std::lock_guard lock(mutex_);
+  return enumerateLocked();
+}
+
+bool PppdRemoteAccess::listPids() {
+  pids_.clear();
+  const bool listed = listDirectory(options_.procRoot, dirBuffer_, [this](std::string_view name) {
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(name.data(), name.data() + name.size(), pid);
+    if (error == std::errc() && end == name.data() + name.size() && pid > 0) pids_.push_back(pid);
+  });
+  // The kernel lists them in order; a plain directory need not.
+  if (!std::is_sorted(pids_.begin(), pids_.end())) std::sort(pids_.begin(), pids_.end());
+  return listed;
+}
+
+bool PppdRemoteAccess::classify(pid_t pid, Process& process) {
+  process = Process{pid};
+  const int error = readFile(processFile(options_.procRoot, pid, "stat"), text_);
+  if (gone(error)) return false;
+  const auto stat = error == 0 ? pppd::parseStat(text_) : std::nullopt;
+  // A process that cannot be read cannot be told to be pppd: it is left for what it seems.
+  if (!stat) return true;
+  process.startTime = stat->startTime;
+  if (!pppd::isPppd(*stat) || pppd::hasEnded(*stat)) return true;
+
+  const int lineError = readFile(processFile(options_.procRoot, pid, "cmdline"), text_);
+  if (gone(lineError)) return false;
+  if (lineError != 0) {
+    unreadable_ = true;
+    return false;  // not remembered: read again next time
+  }
+  process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+  return true;
+}
+
+Enumeration PppdRemoteAccess::enumerateLocked() {
+  if (!listPids()) return {PppdError::Unavailable, 0, 0};
+  unreadable_ = false;
+  next_.clear();
+  auto old = processes_.begin();
+  for (const pid_t pid : pids_) {
+    while (old != processes_.end() && old->pid < pid) ++old;
+    const bool known = old != processes_.end() && old->pid == pid;
+    if (known && (old->kind != Kind::Other || old->looksLeft == 0)) {
+      next_.push_back(*old);
+      continue;
+    }
+    Process process;
+    if (!classify(pid, process)) continue;
+    if (process.kind == Kind::Other) {
+      const bool sameProcess = known && old->startTime == process.startTime;
+      process.looksLeft =
+          sameProcess ? static_cast<std::uint8_t>(old->looksLeft - 1) : PppdFreshLooks;
+    }
+    next_.push_back(process);
+  }
+  processes_.swap(next_);
+  if (unreadable_) return {PppdError::Unreadable, 0, 0};
+
+  Enumeration result;
+  for (const Process& p : processes_) {
+    if (p.kind != Kind::Link) continue;
+    const ConnectionHandle handle = pppd::handleOf(p.pid, p.startTime);
+    if (result.count == 0 || handle < result.first) result.first = handle;
+    ++result.count;
+  }
+  if (result.count > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
+  return result;
+}
+
+std::vector<PppdRemoteAccess::Process>::iterator PppdRemoteAccess::cached(ConnectionHandle handle) {
+  const pid_t pid = pppd::pidOf(handle);
+  const auto it = std::lower_bound(processes_.begin(), processes_.end(), pid,
+                                   [](const Process& p, pid_t wanted) { return p.pid < wanted; });
+  if (it == processes_.end() || it->pid != pid || it->startTime != pppd::startTimeOf(handle)) {
+    return processes_.end();
+  }
+  return it;
+}
+
+bool PppdRemoteAccess::stillRuns(ConnectionHandle handle) {
+  const pid_t pid = pppd::pidOf(handle);
+  if (pid > 0 && readFile(processFile(options_.procRoot, pid, "stat"), text_) == 0) {
+    const auto stat = pppd::parseStat(text_);
+    if (stat && pppd::isPppd(*stat) && !pppd::hasEnded(*stat) &&
+        stat->startTime == pppd::startTimeOf(handle)) {
+      return true;
+    }
+  }
+  // Whatever holds the PID now is read afresh by the next look.
+  if (const auto gone = cached(handle); gone != processes_.end()) processes_.erase(gone);
+  return false;
+}
+
+bool PppdRemoteAccess::pidFileNames(const std::string& interface, pid_t pid) {
+  for (const char* dir : {"/", "/pppd/"}) {
+    if (readFile(options_.runRoot + dir + interface + ".pid", text_) == 0 &&
+        pppd::parsePidFile(text_) == pid) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
+  const pid_t pid = pppd::pidOf(handle);
+  const auto it = cached(handle);
+  Process* link = it == processes_.end() ? nullptr : &*it;
+  if (link && link->interface[0] != '\0' && pidFileNames(link->interface, pid)) {
+    return link->interface;
+  }
+
+  std::string found;
+  listDirectory(options_.sysRoot + "/class/net", dirBuffer_, [&](std::string_view name) {
+    if (!found.empty() || name.empty() || name[0] == '.' ||
+        name.size() >= sizeof(Process::interface)) {
+      return;
+    }
+    const std::string candidate(name);
+    if (pidFileNames(candidate, pid)) found = candidate;
+  });
+  if (link) {
+    std::memset(link->interface, 0, sizeof link->interface);
+    found.copy(link->interface, sizeof link->interface - 1);  // fits: checked above
+  }
+  return found;
+}
+
+ConnectionStatus PppdRemoteAccess::status(ConnectionHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (!stillRuns(handle)) return {PppdError::NoSuchConnection, false};
+  const std::string interface = interfaceOf(handle);
+  if (interface.empty()) return {0, false};  // still dialling
+  if (readFile(options_.sysRoot + "/class/net/" + interface + "/flags", text_) != 0) {
+    return {PppdError::StatusUnreadable, false};
+  }
+  const auto up = pppd::interfaceUp(text_);
+  if (!up) return {PppdError::StatusUnreadable, false};
+  return {0, *up};
+}
+
+void PppdRemoteAccess::hangUp(ConnectionHandle handle) {
+  int refusal = 0;
+  HangUpListener* listener = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    // Checked just before, so that a PID handed out again is never signalled.
+    if (!stillRuns(handle)) return;
+    refusal = options_.sendSignal(pppd::pidOf(handle), SIGTERM);
+    listener = listener_;
+  }
+  if (refusal == 0 || refusal == ESRCH || listener == nullptr) return;
+  listener->hangUpRefused(handle, std::system_category().message(refusal));
+}
+
+void PppdRemoteAccess::attemptConnect() {
+  {
+    std::lock_guard lock(mutex_);
+    if (::access(options_.pon.c_str(), X_OK) != 0) return;
+    // A second pppd for the same peer would only fight the first for its device.
+    const Enumeration e = enumerateLocked();
+    if (e.rc != 0 || e.count != 0) return;
+  }
+  options_.startProgram(options_.pon, {});
+}
+
+void PppdRemoteAccess::setHangUpListener(HangUpListener* listener) {
+  std::lock_guard lock(mutex_);
+  listener_ = listener;
+}
+
+}  // namespace varnel
