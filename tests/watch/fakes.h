@@ -59,6 +59,7 @@ class FakeRemote final : public RemoteAccess {
     std::lock_guard lock(m_);
     ++connectRequests;
   }
+  void setHangUpListener(HangUpListener* l) override { listener = l; }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -82,6 +83,7 @@ class FakeRemote final : public RemoteAccess {
   int enumerations = 0;
   int connectRequests = 0;
   int niceOfCaller = 0;  // of the thread that enumerated last
+  HangUpListener* listener = nullptr;
 };
 
 class FakeClock final : public Clock {
