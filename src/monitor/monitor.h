@@ -61,7 +61,7 @@ class Monitor final : public QObject, public NotificationPoster {
   ConnectionFlags flags_;
   NmRemoteAccess nm_;
   PppdRemoteAccess pppd_;
-  // The links of both, NetworkManager's first when both were up at start.
+  // The links of both sources, first the one seen first.
   MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;
   MonitorState state_;

@@ -5,11 +5,10 @@
 // source's own handle.
 //
 // The first connection: the one that has been first of its source the longest, as this view has
-// seen them; when two became first in the same look (both were up when the program started), the
-// preferred source's. The sources share no clock, so their links cannot be ranked by age; the
-// order in which they were seen keeps the first link first for as long as it lasts, whatever the
-// other source does meanwhile, and the state that counts and the hang-up at the limit rely on
-// exactly that.
+// seen them; when two became first in the same look, the preferred source's. The sources share no
+// clock, so their links cannot be ranked by age; the order in which they were seen keeps the first
+// link first for as long as it lasts, whatever the other source does meanwhile, and the state that
+// counts and the hang-up at the limit rely on exactly that.
 //
 // Errors: a source that fails while it had no connection at its last answer (NetworkManager
 // absent, no process list) counts as having none. One that fails while it had connections makes
