@@ -129,9 +129,41 @@ bool PppdRemoteAccess::classify(pid_t pid, Process& process) {
   return true;
 }
 
+std::optional<pid_t> PppdRemoteAccess::lastPid() {
+  if (readFile(options_.procRoot + "/loadavg", text_) != 0) return std::nullopt;
+  return pppd::parseLastPid(text_);
+}
+
 Enumeration PppdRemoteAccess::enumerateLocked() {
-  if (!listPids()) return {PppdError::Unavailable, 0, 0};
+  const auto last = lastPid();
+  if (scanned_ && last && *last == lastPid_ && freshLeft_ == 0) {
+    // No process has started since the last scan: only the end of a link can have changed
+    // anything, so the links are all there is to read.
+    std::erase_if(processes_, [this](const Process& p) {
+      return p.kind == Kind::Link && !runs(pppd::handleOf(p.pid, p.startTime));
+    });
+  } else if (!scan()) {
+    scanned_ = false;
+    return {unreadable_ ? PppdError::Unreadable : PppdError::Unavailable, 0, 0};
+  } else {
+    lastPid_ = last.value_or(0);
+    scanned_ = last.has_value();
+  }
+
+  Enumeration result;
+  for (const Process& p : processes_) {
+    if (p.kind != Kind::Link) continue;
+    const ConnectionHandle handle = pppd::handleOf(p.pid, p.startTime);
+    if (result.count == 0 || handle < result.first) result.first = handle;
+    ++result.count;
+  }
+  if (result.count > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
+  return result;
+}
+
+bool PppdRemoteAccess::scan() {
   unreadable_ = false;
+  if (!listPids()) return false;
   next_.clear();
   auto old = processes_.begin();
   for (const pid_t pid : pids_) {
@@ -151,17 +183,9 @@ Enumeration PppdRemoteAccess::enumerateLocked() {
     next_.push_back(process);
   }
   processes_.swap(next_);
-  if (unreadable_) return {PppdError::Unreadable, 0, 0};
-
-  Enumeration result;
-  for (const Process& p : processes_) {
-    if (p.kind != Kind::Link) continue;
-    const ConnectionHandle handle = pppd::handleOf(p.pid, p.startTime);
-    if (result.count == 0 || handle < result.first) result.first = handle;
-    ++result.count;
-  }
-  if (result.count > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
-  return result;
+  freshLeft_ = static_cast<std::size_t>(std::count_if(
+      processes_.begin(), processes_.end(), [](const Process& p) { return p.looksLeft != 0; }));
+  return !unreadable_;
 }
 
 std::vector<PppdRemoteAccess::Process>::iterator PppdRemoteAccess::cached(ConnectionHandle handle) {
@@ -174,17 +198,21 @@ std::vector<PppdRemoteAccess::Process>::iterator PppdRemoteAccess::cached(Connec
   return it;
 }
 
-bool PppdRemoteAccess::stillRuns(ConnectionHandle handle) {
+bool PppdRemoteAccess::runs(ConnectionHandle handle) {
   const pid_t pid = pppd::pidOf(handle);
-  if (pid > 0 && readFile(processFile(options_.procRoot, pid, "stat"), text_) == 0) {
-    const auto stat = pppd::parseStat(text_);
-    if (stat && pppd::isPppd(*stat) && !pppd::hasEnded(*stat) &&
-        stat->startTime == pppd::startTimeOf(handle)) {
-      return true;
-    }
-  }
+  if (pid <= 0 || readFile(processFile(options_.procRoot, pid, "stat"), text_) != 0) return false;
+  const auto stat = pppd::parseStat(text_);
+  return stat && pppd::isPppd(*stat) && !pppd::hasEnded(*stat) &&
+         stat->startTime == pppd::startTimeOf(handle);
+}
+
+bool PppdRemoteAccess::stillRuns(ConnectionHandle handle) {
+  if (runs(handle)) return true;
   // Whatever holds the PID now is read afresh by the next look.
-  if (const auto gone = cached(handle); gone != processes_.end()) processes_.erase(gone);
+  if (const auto gone = cached(handle); gone != processes_.end()) {
+    processes_.erase(gone);
+    scanned_ = false;
+  }
   return false;
 }
 

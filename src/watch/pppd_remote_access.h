@@ -12,8 +12,10 @@
 //   the default peer.
 //
 // The poll stays cheap: whether a process is a link of ours can change only when it starts (or
-// execs), so each process is read once and remembered until it ends; a poll lists the PIDs and
-// reads only those it has not seen, then the first link's pid file and interface flags.
+// execs), so each process is read once and remembered until it ends. The last PID the kernel
+// handed out (the end of <proc>/loadavg) tells whether any process has started since the last
+// look; while none has, a poll reads only its links' stat files, then the first link's pid file
+// and interface flags. Otherwise it lists the PIDs and reads those it has not seen.
 //
 // Any thread; calls are serialised.
 #pragma once
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,13 +88,19 @@ class PppdRemoteAccess final : public RemoteAccess {
   };
 
   Enumeration enumerateLocked();
+  std::optional<pid_t> lastPid();
+  // Lists the processes and reads those not yet known; false when the list cannot be read or a
+  // pppd's command line cannot (unreadable_).
+  bool scan();
   bool listPids();
   // Reads a process not yet known; false when it has gone, or when it is a pppd whose command
   // line cannot be read (which sets unreadable_).
   bool classify(pid_t pid, Process& process);
   // The remembered process behind a handle, or the end.
   std::vector<Process>::iterator cached(ConnectionHandle handle);
-  // The handle's pppd is still running, and is still the same process; forgets it otherwise.
+  // The handle's pppd is still running, and is still the same process.
+  bool runs(ConnectionHandle handle);
+  // The same, and forgets the process when it is not.
   bool stillRuns(ConnectionHandle handle);
   // The interface whose pid file holds the handle's PID, or empty while it has none.
   std::string interfaceOf(ConnectionHandle handle);
@@ -106,6 +115,11 @@ class PppdRemoteAccess final : public RemoteAccess {
   std::vector<char> dirBuffer_;
   std::string text_;
   bool unreadable_ = false;
+  // The scan is current while no PID has been handed out since (scanned_, lastPid_) and no
+  // process is still to be looked at again (freshLeft_).
+  bool scanned_ = false;
+  pid_t lastPid_ = 0;
+  std::size_t freshLeft_ = 0;
 };
 
 }  // namespace varnel

@@ -64,6 +64,11 @@ bool loadsNetworkManagerPlugin(std::string_view commandLine) {
   return false;
 }
 
+std::optional<pid_t> parseLastPid(std::string_view loadavg) {
+  while (loadavg.ends_with('\n')) loadavg.remove_suffix(1);
+  return number<pid_t>(loadavg.substr(loadavg.rfind(' ') + 1));
+}
+
 std::optional<pid_t> parsePidFile(std::string_view text) {
   const auto pid = number<pid_t>(text.substr(0, text.find('\n')));
   if (!pid || *pid <= 0) return std::nullopt;

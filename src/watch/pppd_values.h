@@ -29,6 +29,9 @@ bool isPppd(const ProcessStat& stat);
 // the channel through which NetworkManager follows a link it started, and lists as its own.
 bool loadsNetworkManagerPlugin(std::string_view commandLine);
 
+// The PID the kernel handed out last: the last field of /proc/loadavg.
+std::optional<pid_t> parseLastPid(std::string_view loadavg);
+
 // The PID in a pid file: a decimal number on the first line.
 std::optional<pid_t> parsePidFile(std::string_view text);
 

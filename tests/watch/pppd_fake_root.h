@@ -54,8 +54,8 @@ class PppdFakeRoot {
     return o;
   }
 
-  // A process as /proc/<pid>/stat and cmdline show it; a pppd by default runs "pppd call
-  // provider".
+  // A process as /proc/<pid>/stat and cmdline show it, and as the last PID handed out in
+  // /proc/loadavg; a pppd by default runs "pppd call provider".
   void addProcess(pid_t pid, std::string_view name, std::uint64_t startTime,
                   std::vector<std::string> arguments = {}, char state = 'S') {
     if (arguments.empty()) {
@@ -72,6 +72,7 @@ class PppdFakeRoot {
     std::string line;
     for (const auto& a : arguments) line += a + '\0';
     write(dir / "cmdline", line);
+    write(path("proc/loadavg"), "0.08 0.03 0.01 1/180 " + std::to_string(pid) + "\n");
   }
   void removeProcess(pid_t pid) { std::filesystem::remove_all(processDir(pid)); }
 

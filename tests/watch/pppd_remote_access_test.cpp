@@ -247,6 +247,21 @@ TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
 }
 
+// Once every process has been read, a poll reads only its links until a PID is handed out.
+TEST_F(Backend, WhileNoProcessStartsOnlyTheLinksAreRead) {
+  tree.addProcess(4100, "pppd", 90000);
+  tree.addProcess(4101, "pppd", 90001);
+  PppdRemoteAccess& r = open();
+  for (int look = 0; look <= PppdFreshLooks; ++look) ASSERT_EQ(r.enumerate().count, 2u);
+
+  tree.removeProcess(4100);
+  const Enumeration e = r.enumerate();
+  EXPECT_EQ(e.count, 1u);
+  EXPECT_EQ(e.first, handleOf(4101, 90001));
+  tree.addProcess(4200, "pppd", 90500);
+  EXPECT_EQ(r.enumerate().count, 2u);
+}
+
 class RecordingListener final : public HangUpListener {
  public:
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
