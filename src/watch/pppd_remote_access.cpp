@@ -111,13 +111,17 @@ bool PppdRemoteAccess::listPids() {
 
 bool PppdRemoteAccess::classify(pid_t pid, Process& process) {
   process = Process{pid};
+  // The name alone first: it is far cheaper for the kernel to give than the stat line, and most
+  // processes are not pppd.
+  const int nameError = readFile(processFile(options_.procRoot, pid, "comm"), text_);
+  if (gone(nameError)) return false;
+  if (nameError != 0 || text_ != "pppd\n") return true;
+
   const int error = readFile(processFile(options_.procRoot, pid, "stat"), text_);
   if (gone(error)) return false;
   const auto stat = error == 0 ? pppd::parseStat(text_) : std::nullopt;
-  // A process that cannot be read cannot be told to be pppd: it is left for what it seems.
-  if (!stat) return true;
+  if (!stat || !pppd::isPppd(*stat) || pppd::hasEnded(*stat)) return true;
   process.startTime = stat->startTime;
-  if (!pppd::isPppd(*stat) || pppd::hasEnded(*stat)) return true;
 
   const int lineError = readFile(processFile(options_.procRoot, pid, "cmdline"), text_);
   if (gone(lineError)) return false;
@@ -168,17 +172,14 @@ bool PppdRemoteAccess::scan() {
   auto old = processes_.begin();
   for (const pid_t pid : pids_) {
     while (old != processes_.end() && old->pid < pid) ++old;
-    const bool known = old != processes_.end() && old->pid == pid;
-    if (known && (old->kind != Kind::Other || old->looksLeft == 0)) {
-      next_.push_back(*old);
-      continue;
-    }
     Process process;
-    if (!classify(pid, process)) continue;
-    if (process.kind == Kind::Other) {
-      const bool sameProcess = known && old->startTime == process.startTime;
-      process.looksLeft =
-          sameProcess ? static_cast<std::uint8_t>(old->looksLeft - 1) : PppdFreshLooks;
+    if (old != processes_.end() && old->pid == pid) {
+      process = *old;
+      // The one look again at a process seen as another program, once it has had time to exec.
+      if (process.looksLeft != 0 && --process.looksLeft == 0 && !classify(pid, process)) continue;
+    } else {
+      if (!classify(pid, process)) continue;
+      if (process.kind == Kind::Other) process.looksLeft = PppdFreshLooks;
     }
     next_.push_back(process);
   }

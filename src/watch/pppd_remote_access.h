@@ -59,9 +59,9 @@ inline constexpr std::uint32_t NoSuchConnection = 4;
 inline constexpr std::uint32_t StatusUnreadable = 5;
 }  // namespace PppdError
 
-// A process seen to be another program is read again on this many further polls: a freshly
-// forked child takes its program's name only when it execs (pon execs pppd; systemd's child is
-// called "(pppd)" until then).
+// A process seen to be another program is read once more this many polls later (about a
+// second): a freshly forked child takes its program's name only when it execs (pon execs pppd;
+// systemd's child is called "(pppd)" until then).
 inline constexpr std::uint8_t PppdFreshLooks = 5;
 
 class PppdRemoteAccess final : public RemoteAccess {
@@ -82,9 +82,9 @@ class PppdRemoteAccess final : public RemoteAccess {
   struct Process {
     pid_t pid = 0;
     Kind kind = Kind::Other;
-    std::uint8_t looksLeft = 0;
-    std::uint64_t startTime = 0;
-    char interface[16] = {};  // the interface last found for a link, or empty
+    std::uint8_t looksLeft = 0;   // polls until another program is read once more
+    std::uint64_t startTime = 0;  // of a pppd
+    char interface[16] = {};      // the interface last found for a link, or empty
   };
 
   Enumeration enumerateLocked();
@@ -116,7 +116,7 @@ class PppdRemoteAccess final : public RemoteAccess {
   std::string text_;
   bool unreadable_ = false;
   // The scan is current while no PID has been handed out since (scanned_, lastPid_) and no
-  // process is still to be looked at again (freshLeft_).
+  // process waits for its look again (freshLeft_).
   bool scanned_ = false;
   pid_t lastPid_ = 0;
   std::size_t freshLeft_ = 0;

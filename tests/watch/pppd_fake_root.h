@@ -54,7 +54,7 @@ class PppdFakeRoot {
     return o;
   }
 
-  // A process as /proc/<pid>/stat and cmdline show it, and as the last PID handed out in
+  // A process as /proc/<pid>/comm, stat and cmdline show it, and as the last PID handed out in
   // /proc/loadavg; a pppd by default runs "pppd call provider".
   void addProcess(pid_t pid, std::string_view name, std::uint64_t startTime,
                   std::vector<std::string> arguments = {}, char state = 'S') {
@@ -69,6 +69,7 @@ class PppdFakeRoot {
                        " 0 -1 4194560 120 0 0 0 3 2 0 0 20 0 1 0 " + std::to_string(startTime) +
                        " 2342912 410 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0\n";
     write(dir / "stat", stat);
+    write(dir / "comm", std::string(name) + "\n");
     std::string line;
     for (const auto& a : arguments) line += a + '\0';
     write(dir / "cmdline", line);

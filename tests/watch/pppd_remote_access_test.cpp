@@ -29,8 +29,7 @@ std::ostream& operator<<(std::ostream& os, const TreeCase& c) {
   return os << c.name;
 }
 
-// Processes every tree has beside its pppds. The last one's name would fool a reader that ends
-// the name at its first parenthesis.
+// Processes every tree has beside its pppds, two of them with names that begin like pppd's.
 void addNeighbours(PppdFakeRoot& tree) {
   tree.addProcess(1, "systemd", 5);
   tree.addProcess(812, "bash", 40100);
@@ -244,6 +243,7 @@ TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
   PppdRemoteAccess& r = open();
   EXPECT_EQ(r.enumerate().count, 0u);
   tree.addProcess(4100, "pppd", 90000);
+  for (int look = 1; look < PppdFreshLooks; ++look) r.enumerate();
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
 }
 
