@@ -117,6 +117,12 @@ bool PppdRemoteAccess::classify(pid_t pid, Process& process) {
   if (gone(nameError)) return false;
   if (nameError != 0 || text_ != "pppd\n") return true;
 
+  // A PID read because it was handed out may be a thread's, which shares its process's name.
+  const int statusError = readFile(processFile(options_.procRoot, pid, "status"), text_);
+  if (gone(statusError)) return false;
+  const auto group = statusError == 0 ? pppd::parseThreadGroup(text_) : std::nullopt;
+  if (group && *group != pid) return false;
+
   const int error = readFile(processFile(options_.procRoot, pid, "stat"), text_);
   if (gone(error)) return false;
   const auto stat = error == 0 ? pppd::parseStat(text_) : std::nullopt;
@@ -140,19 +146,23 @@ std::optional<pid_t> PppdRemoteAccess::lastPid() {
 
 Enumeration PppdRemoteAccess::enumerateLocked() {
   const auto last = lastPid();
-  if (scanned_ && last && *last == lastPid_ && freshLeft_ == 0) {
-    // No process has started since the last scan: only the end of a link can have changed
-    // anything, so the links are all there is to read.
-    std::erase_if(processes_, [this](const Process& p) {
-      return p.kind == Kind::Link && !runs(pppd::handleOf(p.pid, p.startTime));
-    });
-  } else if (!scan()) {
-    scanned_ = false;
-    return {unreadable_ ? PppdError::Unreadable : PppdError::Unavailable, 0, 0};
-  } else {
+  const bool wrapped = last && *last < lastPid_;
+  if (!scanned_ || !last || wrapped || looksSinceListing_ >= PppdListingEvery || !update(*last)) {
+    // Past the wrap, a PID that was another program's may be a new process's.
+    if (wrapped) std::erase_if(processes_, [](const Process& p) { return p.kind == Kind::Other; });
+    if (!scan()) {
+      scanned_ = false;
+      return {unreadable_ ? PppdError::Unreadable : PppdError::Unavailable, 0, 0};
+    }
     lastPid_ = last.value_or(0);
     scanned_ = last.has_value();
+    looksSinceListing_ = 0;
+  } else {
+    ++looksSinceListing_;
   }
+  std::erase_if(processes_, [this](const Process& p) {
+    return p.kind == Kind::Link && !runs(pppd::handleOf(p.pid, p.startTime));
+  });
 
   Enumeration result;
   for (const Process& p : processes_) {
@@ -163,6 +173,36 @@ Enumeration PppdRemoteAccess::enumerateLocked() {
   }
   if (result.count > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
   return result;
+}
+
+bool PppdRemoteAccess::update(pid_t last) {
+  if (last - lastPid_ > PppdProbeLimit) return false;
+  unreadable_ = false;
+  for (pid_t pid = lastPid_ + 1; pid <= last; ++pid) {
+    Process process;
+    if (!classify(pid, process)) {
+      if (unreadable_) return false;
+      continue;  // a thread, or a process, that has already ended
+    }
+    if (process.kind == Kind::Other) process.looksLeft = PppdFreshLooks;
+    const auto at = std::lower_bound(processes_.begin(), processes_.end(), pid,
+                                     [](const Process& p, pid_t wanted) { return p.pid < wanted; });
+    if (at != processes_.end() && at->pid == pid) {
+      *at = process;
+    } else {
+      processes_.insert(at, process);
+    }
+  }
+  for (auto it = processes_.begin(); it != processes_.end();) {
+    if (it->looksLeft != 0 && --it->looksLeft == 0 && !classify(it->pid, *it)) {
+      if (unreadable_) return false;
+      it = processes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  lastPid_ = last;
+  return true;
 }
 
 bool PppdRemoteAccess::scan() {
@@ -184,8 +224,6 @@ bool PppdRemoteAccess::scan() {
     next_.push_back(process);
   }
   processes_.swap(next_);
-  freshLeft_ = static_cast<std::size_t>(std::count_if(
-      processes_.begin(), processes_.end(), [](const Process& p) { return p.looksLeft != 0; }));
   return !unreadable_;
 }
 

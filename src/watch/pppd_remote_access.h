@@ -11,11 +11,12 @@
 // - Hanging up sends SIGTERM, as poff does; connecting runs pon with no arguments, which dials
 //   the default peer.
 //
-// The poll stays cheap: whether a process is a link of ours can change only when it starts (or
-// execs), so each process is read once and remembered until it ends. The last PID the kernel
-// handed out (the end of <proc>/loadavg) tells whether any process has started since the last
-// look; while none has, a poll reads only its links' stat files, then the first link's pid file
-// and interface flags. Otherwise it lists the PIDs and reads those it has not seen.
+// The poll stays cheap. Whether a process is a link of ours can change only when it starts (or
+// execs), so each process is read once and remembered. The last PID the kernel handed out (the
+// end of <proc>/loadavg) tells which PIDs are new since the last look, and a poll reads just
+// those: while nothing starts it reads only its links' stat files, then the first link's pid file
+// and interface flags. The whole list of processes is read at the start, after a burst of starts,
+// when the PIDs wrap, and every 30 s to forget what has ended.
 //
 // Any thread; calls are serialised.
 #pragma once
@@ -63,6 +64,11 @@ inline constexpr std::uint32_t StatusUnreadable = 5;
 // second): a freshly forked child takes its program's name only when it execs (pon execs pppd;
 // systemd's child is called "(pppd)" until then).
 inline constexpr std::uint8_t PppdFreshLooks = 5;
+// More PIDs handed out than this since the last look, and listing them all is cheaper than
+// reading each.
+inline constexpr pid_t PppdProbeLimit = 64;
+// A full listing at least this often (30 s), to forget processes that have ended.
+inline constexpr std::uint32_t PppdListingEvery = 150;
 
 class PppdRemoteAccess final : public RemoteAccess {
  public:
@@ -89,6 +95,9 @@ class PppdRemoteAccess final : public RemoteAccess {
 
   Enumeration enumerateLocked();
   std::optional<pid_t> lastPid();
+  // Reads the PIDs handed out since the last look, and the processes due for their second look;
+  // false when a full scan is needed instead.
+  bool update(pid_t last);
   // Lists the processes and reads those not yet known; false when the list cannot be read or a
   // pppd's command line cannot (unreadable_).
   bool scan();
@@ -115,11 +124,9 @@ class PppdRemoteAccess final : public RemoteAccess {
   std::vector<char> dirBuffer_;
   std::string text_;
   bool unreadable_ = false;
-  // The scan is current while no PID has been handed out since (scanned_, lastPid_) and no
-  // process waits for its look again (freshLeft_).
-  bool scanned_ = false;
+  bool scanned_ = false;  // processes_ holds every process up to lastPid_
   pid_t lastPid_ = 0;
-  std::size_t freshLeft_ = 0;
+  std::uint32_t looksSinceListing_ = 0;
 };
 
 }  // namespace varnel

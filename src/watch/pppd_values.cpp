@@ -64,6 +64,15 @@ bool loadsNetworkManagerPlugin(std::string_view commandLine) {
   return false;
 }
 
+std::optional<pid_t> parseThreadGroup(std::string_view status) {
+  constexpr std::string_view Key = "\nTgid:";
+  const auto at = status.find(Key);
+  if (at == std::string_view::npos) return std::nullopt;
+  status.remove_prefix(at + Key.size());
+  while (!status.empty() && (status[0] == ' ' || status[0] == '\t')) status.remove_prefix(1);
+  return number<pid_t>(status.substr(0, status.find('\n')));
+}
+
 std::optional<pid_t> parseLastPid(std::string_view loadavg) {
   while (loadavg.ends_with('\n')) loadavg.remove_suffix(1);
   return number<pid_t>(loadavg.substr(loadavg.rfind(' ') + 1));

@@ -29,6 +29,10 @@ bool isPppd(const ProcessStat& stat);
 // the channel through which NetworkManager follows a link it started, and lists as its own.
 bool loadsNetworkManagerPlugin(std::string_view commandLine);
 
+// The process a task belongs to: the Tgid line of /proc/<pid>/status. A thread's differs from
+// its own ID.
+std::optional<pid_t> parseThreadGroup(std::string_view status);
+
 // The PID the kernel handed out last: the last field of /proc/loadavg.
 std::optional<pid_t> parseLastPid(std::string_view loadavg);
 

@@ -54,8 +54,8 @@ class PppdFakeRoot {
     return o;
   }
 
-  // A process as /proc/<pid>/comm, stat and cmdline show it, and as the last PID handed out in
-  // /proc/loadavg; a pppd by default runs "pppd call provider".
+  // A process as /proc/<pid>/comm, status, stat and cmdline show it, and as the last PID handed out
+  // in /proc/loadavg; a pppd by default runs "pppd call provider".
   void addProcess(pid_t pid, std::string_view name, std::uint64_t startTime,
                   std::vector<std::string> arguments = {}, char state = 'S') {
     if (arguments.empty()) {
@@ -70,10 +70,20 @@ class PppdFakeRoot {
                        " 2342912 410 18446744073709551615 1 1 0 0 0 0 0 0 0 0 0 0 17 3 0 0\n";
     write(dir / "stat", stat);
     write(dir / "comm", std::string(name) + "\n");
+    write(dir / "status",
+          "Name:\t" + std::string(name) + "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" +
+              std::to_string(pid) + "\nNgid:\t0\nPid:\t" + std::to_string(pid) + "\n");
     std::string line;
     for (const auto& a : arguments) line += a + '\0';
     write(dir / "cmdline", line);
     write(path("proc/loadavg"), "0.08 0.03 0.01 1/180 " + std::to_string(pid) + "\n");
+  }
+  // A thread of `process`, seen under its own ID: it has its process's name.
+  void addThread(pid_t tid, pid_t process, std::string_view name, std::uint64_t startTime) {
+    addProcess(tid, name, startTime);
+    write(processDir(tid) / "status", "Name:\t" + std::string(name) + "\nTgid:\t" +
+                                          std::to_string(process) + "\nPid:\t" +
+                                          std::to_string(tid) + "\n");
   }
   void removeProcess(pid_t pid) { std::filesystem::remove_all(processDir(pid)); }
 

@@ -247,19 +247,29 @@ TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
 }
 
-// Once every process has been read, a poll reads only its links until a PID is handed out.
-TEST_F(Backend, WhileNoProcessStartsOnlyTheLinksAreRead) {
+// After the first listing a poll reads the PIDs handed out since the last one: ends, starts,
+// threads and a wrap of the PIDs are all seen right.
+TEST_F(Backend, AfterTheFirstListingNewPidsAreReadByNumber) {
   tree.addProcess(4100, "pppd", 90000);
   tree.addProcess(4101, "pppd", 90001);
   PppdRemoteAccess& r = open();
-  for (int look = 0; look <= PppdFreshLooks; ++look) ASSERT_EQ(r.enumerate().count, 2u);
+  ASSERT_EQ(r.enumerate().count, 2u);
 
-  tree.removeProcess(4100);
-  const Enumeration e = r.enumerate();
+  tree.removeProcess(4100);  // an end is seen though no PID was handed out
+  Enumeration e = r.enumerate();
   EXPECT_EQ(e.count, 1u);
   EXPECT_EQ(e.first, handleOf(4101, 90001));
-  tree.addProcess(4200, "pppd", 90500);
-  EXPECT_EQ(r.enumerate().count, 2u);
+
+  tree.addProcess(4130, "pppd", 90500);
+  tree.addThread(4131, 4101, "pppd", 90600);  // a thread is no second link
+  e = r.enumerate();
+  EXPECT_EQ(e.count, 2u);
+  EXPECT_EQ(e.first, handleOf(4101, 90001));
+
+  // The PIDs wrap, and bash's old PID is a pppd's now.
+  tree.removeProcess(812);
+  tree.addProcess(812, "pppd", 99000);
+  EXPECT_EQ(r.enumerate().count, 3u);
 }
 
 class RecordingListener final : public HangUpListener {
