@@ -18,7 +18,7 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), nm_(QDBusConnection::systemBus()) {}
+Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {}
 
 Monitor::~Monitor() = default;
 

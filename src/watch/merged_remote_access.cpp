@@ -77,6 +77,12 @@ void MergedRemoteAccess::setHangUpListener(HangUpListener* listener) {
   listener_ = listener;
 }
 
+bool MergedRemoteAccess::setChangeListener(ChangeListener* listener) {
+  const bool preferredTells = sources_[0].remote.setChangeListener(listener);
+  const bool otherTells = sources_[1].remote.setChangeListener(listener);
+  return preferredTells && otherTells;
+}
+
 void MergedRemoteAccess::Forwarder::hangUpRefused(ConnectionHandle handle,
                                                   const std::string& reason) {
   if (view_.listener_ != nullptr) view_.listener_->hangUpRefused(handle | tag_, reason);

@@ -49,6 +49,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   void attemptConnect() override;
   // Hears the refusals of both sources, with the view's handles.
   void setHangUpListener(HangUpListener* listener) override;
+  // Given to both sources; the view tells of every change only when both do.
+  bool setChangeListener(ChangeListener* listener) override;
 
   static constexpr ConnectionHandle OtherSourceBit = ConnectionHandle{1} << 63;
 
