@@ -18,7 +18,7 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {
+Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
   remote_.setHangUpListener(&notices_);
 }
 

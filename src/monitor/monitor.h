@@ -18,7 +18,9 @@
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"
+#include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
+#include "watch/pppd_remote_access.h"
 
 namespace varnel {
 
@@ -66,7 +68,10 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   QSettingsProfile profile_;
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
-  NmRemoteAccess remote_;
+  NmRemoteAccess nm_;
+  PppdRemoteAccess pppd_;
+  // The links of both sources, first the one seen first.
+  MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;
   MonitorState state_;
   MonitorWindow window_{state_, store_, messages_, *this};

@@ -67,6 +67,7 @@ class FakeRemote final : public RemoteAccess {
     ++connectRequests;
     if (log_ != nullptr) log_->push_back("attemptConnect");
   }
+  void setHangUpListener(HangUpListener* l) override { listener = l; }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -90,6 +91,7 @@ class FakeRemote final : public RemoteAccess {
   int enumerations = 0;
   int connectRequests = 0;
   int niceOfCaller = 0;  // of the thread that enumerated last
+  HangUpListener* listener = nullptr;
 
  private:
   std::vector<std::string>* log_ = nullptr;
