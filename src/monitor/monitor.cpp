@@ -33,6 +33,12 @@ void Monitor::destroy() {
   controller_.shutDown();
 }
 
+void Monitor::command(std::uint32_t id) {
+  if (destroyed_) return;
+  if (id == IdConnect) line_.connect();
+  if (id == IdHangUp) line_.hangUp();
+}
+
 void Monitor::post(Notification n) {
   QCoreApplication::postEvent(this, new NotificationEvent(n));
 }

@@ -11,6 +11,7 @@
 #include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
@@ -45,6 +46,9 @@ class Monitor final : public QObject, public NotificationPoster {
   // What the window's destruction runs.
   void destroy();
 
+  // The commands of the tray menu and the window, queued.
+  void command(std::uint32_t id);
+
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
 
@@ -60,7 +64,9 @@ class Monitor final : public QObject, public NotificationPoster {
   NmRemoteAccess remote_;
   QtMessageBox messages_;
   MonitorState state_;
-  HeadlessWindow window_;
+  QtTray tray_{
+      state_.trayMenuPending, flags_, clock_, {[] {}, [this](std::uint32_t id) { command(id); }}};
+  HeadlessWindow window_{tray_};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // Declared after everything it uses, so it is gone before they are.

@@ -28,6 +28,14 @@ using TrayMenuEntries = std::array<TrayMenuEntry, TrayMenu.size()>;
 // program's dialogs is open the menu offers nothing, so every entry is grayed.
 TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen);
 
+// The icon in the notification area, as the monitor's start-up and shutdown add and remove it.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual void addTrayIcon() = 0;
+  virtual void removeTrayIcon() = 0;
+};
+
 class TraySide {
  public:
   virtual ~TraySide() = default;
