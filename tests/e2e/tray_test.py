@@ -236,6 +236,85 @@ class XEmbedTray(unittest.TestCase):
         self.assertEqual(self.nm.calls("DeactivateConnection"), [])
 
 
+WATCHER = "org.kde.StatusNotifierWatcher"
+DBUSMENU = "com.canonical.dbusmenu"
+
+
+class StatusNotifierTray(unittest.TestCase):
+    """A desktop whose panel speaks StatusNotifierItem: a stand-in watcher that says a host is
+    registered, and no XEmbed tray."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop(tray_host=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.close()
+
+    def setUp(self):
+        self.nm = NetworkManagerMock()
+        self.addCleanup(self.nm.close)
+        bus_process, self.address = private_bus()
+        self.addCleanup(stop, bus_process)
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=self.address)
+        self.addCleanup(stop, start(["/usr/bin/python3", "-m", "dbusmock", "--session", WATCHER,
+                                     "/StatusNotifierWatcher", WATCHER], env=env))
+        self.bus = dbus.bus.BusConnection(self.address)
+        self.addCleanup(self.bus.close)
+        self.assertTrue(wait_for(lambda: self.bus.name_has_owner(WATCHER), 10))
+        watcher = dbus.Interface(self.bus.get_object(WATCHER, "/StatusNotifierWatcher"), MOCK)
+        watcher.AddProperty(WATCHER, "IsStatusNotifierHostRegistered", True)
+        watcher.AddProperty(WATCHER, "ProtocolVersion", dbus.Int32(0))
+        watcher.AddMethod(WATCHER, "RegisterStatusNotifierItem", "s", "", "")
+        self.program = Program(self.desktop, self.nm, session_bus=self.address)
+        self.addCleanup(self.program.close)
+        registered = wait_for(lambda: watcher.GetMethodCalls("RegisterStatusNotifierItem"))
+        self.assertTrue(registered, "the item did not register with the watcher")
+        self.service = str(registered[0][1][0])
+        self.item = self.bus.get_object(self.service, "/StatusNotifierItem")
+        menu_path = self.item.Get("org.kde.StatusNotifierItem", "Menu",
+                                  dbus_interface=dbus.PROPERTIES_IFACE)
+        self.menu = dbus.Interface(self.bus.get_object(self.service, menu_path), DBUSMENU)
+
+    def open_menu(self):
+        """What a panel does: announce the opening, then read the layout."""
+        self.menu.AboutToShow(0)
+        _, (_, _, children) = self.menu.GetLayout(0, -1, [])
+        return [(int(id_), str(props.get("label", "")), str(props.get("type", "standard")),
+                 bool(props.get("enabled", True))) for id_, props, _ in children]
+
+    def test_item_registers_with_its_tip(self):
+        tip = self.item.Get("org.kde.StatusNotifierItem", "ToolTip",
+                            dbus_interface=dbus.PROPERTIES_IFACE)
+        self.assertEqual(str(tip[2]), "Varnel")
+
+    def test_exported_menu_holds_the_entries_grayed_when_it_opens(self):
+        def entries(layout):
+            return [(label, kind, enabled) if kind != "separator" else "-"
+                    for _, label, kind, enabled in layout]
+
+        separator = "-"
+        self.assertEqual(entries(self.open_menu()), [
+            ("モニタを開く(_O)", "standard", True), separator,
+            ("設定(_S)", "standard", True), separator,
+            ("バージョン情報(_A)", "standard", True), separator,
+            ("接続(_D)", "standard", True), ("切断(_H)", "standard", False), separator,
+            ("終了(_X)", "standard", True)])
+
+        first = self.nm.add_dial_up("1")
+        self.nm.add_dial_up("2")
+        time.sleep(0.6)  # the watcher polls every 200 ms
+        layout = self.open_menu()
+        self.assertEqual([e[3] for e in layout if e[2] != "separator"],
+                         [True, True, True, False, True, True])
+
+        hang_up = layout[7][0]
+        self.menu.Event(hang_up, "clicked", dbus.String("", variant_level=1), dbus.UInt32(0))
+        self.assertTrue(wait_for(lambda: self.nm.calls("DeactivateConnection")))
+        self.assertEqual(self.nm.calls("DeactivateConnection"), [[str(first)]])
+
+
 if __name__ == "__main__":
     PROGRAM = sys.argv.pop(1)
     unittest.main()
