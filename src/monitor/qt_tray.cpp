@@ -30,7 +30,7 @@ QString fromUtf8(std::string_view s) {
 
 // Icon 151; should the resource be missing, a stock picture keeps the program within reach.
 QIcon trayIconImage() {
-  QIcon icon(QStringLiteral(":/icons/151.png"));
+  QIcon icon(QStringLiteral(":/icons/tray-16.png"));
   if (icon.availableSizes().isEmpty()) {
     icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
   }

@@ -111,13 +111,17 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("DBUS_SESSION_BUS_ADDRESS", None)
         self.openbox = start(["openbox", "--sm-disable"], env=self.env)
-        self.trayer = None
-        if tray_host:
-            self.trayer = start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype",
-                                 "request", "--height", "24", "--transparent", "false"],
-                                env=self.env)
+        self.trayer = self.start_tray_host() if tray_host else None
         assert wait_for(lambda: self.xdotool("search", "--class", "Openbox|trayer")), \
             "no window manager"
+
+    def start_tray_host(self):
+        return start(["trayer", "--edge", "bottom", "--align", "right", "--widthtype", "request",
+                      "--height", "24", "--transparent", "false"], env=self.env)
+
+    def restart_tray_host(self):
+        stop(self.trayer)
+        self.trayer = self.start_tray_host()
 
     def xdotool(self, *args):
         r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
@@ -179,11 +183,11 @@ class XEmbedTray(unittest.TestCase):
         # The icon is the program's one small window; it sits in the tray at the bottom right.
         for w, (x, y, width, height) in self.desktop.program_windows():
             if width <= 32 and height <= 32 and y > 700:
-                return x + width // 2, y + height // 2
+                return w, x + width // 2, y + height // 2
         return None
 
     def press_icon(self, button):
-        x, y = self.icon
+        _, x, y = self.icon
         self.desktop.xdotool("mousemove", str(x), str(y), "click", str(button))
 
     def open_menu(self):
@@ -226,6 +230,16 @@ class XEmbedTray(unittest.TestCase):
         self.assertTrue(wait_for(lambda: self.nm.calls("DeactivateConnection")))
         self.assertEqual(self.nm.calls("DeactivateConnection"), [[str(first)]])
         self.assertEqual(self.nm.calls("ActivateConnection"), [])
+
+    def test_icon_comes_back_when_the_tray_restarts(self):
+        old = self.icon[0]
+        self.desktop.restart_tray_host()
+        # Qt embeds a new window in the new tray.
+        self.icon = wait_for(lambda: (icon := self.find_icon()) and icon[0] != old and icon)
+        self.assertTrue(self.icon, "the icon did not come back")
+        menu = self.open_menu()
+        self.keys("Escape")
+        self.assertTrue(self.menu_closed(menu))
 
     def test_menu_closed_without_a_choice_sends_nothing(self):
         menu = self.open_menu()
