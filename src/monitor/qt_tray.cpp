@@ -5,7 +5,8 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QStyle>
 #include <QStyleHints>
 
@@ -38,12 +39,17 @@ QIcon trayIconImage() {
 }
 
 // The question Qt asks when it picks its protocol: with a StatusNotifierItem host the panel draws
-// the menu, and the press that opens it never reaches the program.
+// the menu, and the press that opens it never reaches the program. A short timeout, so that a
+// frozen watcher cannot hold the start up.
 bool panelDrawsMenu() {
   const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
-  QDBusInterface host(watcher, QStringLiteral("/StatusNotifierWatcher"), watcher,
-                      QDBusConnection::sessionBus());
-  return host.isValid() && host.property("IsStatusNotifierHostRegistered").toBool();
+  QDBusMessage get = QDBusMessage::createMethodCall(
+      watcher, QStringLiteral("/StatusNotifierWatcher"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  get.setArguments({watcher, QStringLiteral("IsStatusNotifierHostRegistered")});
+  const QDBusMessage reply = QDBusConnection::sessionBus().call(get, QDBus::Block, 1000);
+  return reply.type() == QDBusMessage::ReplyMessage &&
+         reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
 void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
