@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleHints>
 
@@ -130,6 +131,18 @@ void QtTray::postCommand(std::uint32_t command) {
 
 bool QtTray::dialogOpen() {
   return QApplication::activeModalWidget() != nullptr;
+}
+
+void QtTray::watchRightPresses(QWidget& window) {
+  window.installEventFilter(this);
+}
+
+bool QtTray::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonPress &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
+    logic_.showTrayMenu();
+  }
+  return false;  // the press goes on to the window as before
 }
 
 void QtTray::customEvent(QEvent* event) {

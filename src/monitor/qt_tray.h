@@ -29,8 +29,8 @@ class QtTray final : public QObject, public TrayIcon, public TraySide {
 
   void addTrayIcon() override;
   void removeTrayIcon() override;
-  // A right press in the monitor window comes here too; it opens no menu of its own.
-  void showTrayMenu() { logic_.showTrayMenu(); }
+  // Right presses in `window` reach showTrayMenu as well, which opens no menu for them.
+  void watchRightPresses(QWidget& window);
 
   void showMonitor() override { handlers_.showMonitor(); }
   void postMenuRequest() override;
@@ -40,6 +40,7 @@ class QtTray final : public QObject, public TrayIcon, public TraySide {
 
  protected:
   void customEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void onActivated(QSystemTrayIcon::ActivationReason reason);
