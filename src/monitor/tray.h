@@ -54,7 +54,8 @@ class TraySide {
 class TrayLogic {
  public:
   // trayMenuPending is a field of the monitor's state. A press of the same button that follows
-  // the last one within doubleClickMs is the second half of a double-click.
+  // the last one within doubleClickMs is the second half of a double-click: an XEmbed icon
+  // already reports it so, but a StatusNotifierItem panel passes every press on as it comes.
   TrayLogic(bool& trayMenuPending, const ConnectionFlags& flags, TraySide& side,
             std::uint32_t doubleClickMs)
       : trayMenuPending_(trayMenuPending),
