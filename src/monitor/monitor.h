@@ -8,9 +8,9 @@
 
 #include "framework/clock.h"
 #include "framework/qt_message_box.h"
-#include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/monitor_window.h"
 #include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
@@ -36,7 +36,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster {
+class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -46,11 +46,14 @@ class Monitor final : public QObject, public NotificationPoster {
   // What the window's destruction runs.
   void destroy();
 
-  // The commands of the tray menu and the window, queued.
-  void command(std::uint32_t id);
-
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
+
+  // The message table of the window's commands: its buttons, the tray menu and the dialogs
+  // come here. Nothing is handled once the shutdown has begun.
+  void command(std::uint32_t id) override;
+
+  MonitorWindow& window() { return window_; }
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -64,15 +67,21 @@ class Monitor final : public QObject, public NotificationPoster {
   NmRemoteAccess remote_;
   QtMessageBox messages_;
   MonitorState state_;
-  QtTray tray_{
-      state_.trayMenuPending, flags_, clock_, {[] {}, [this](std::uint32_t id) { command(id); }}};
-  HeadlessWindow window_{tray_};
+  MonitorWindow window_{state_, store_, messages_, *this};
+  QtTray tray_{state_.trayMenuPending,
+               flags_,
+               clock_,
+               {[this] { window_.showMonitor(); }, [this](std::uint32_t id) { command(id); }}};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
   bool destroyed_ = false;
+
+  // Commands 1 and 1006, for the exit command and the settings dialog.
+  void exitCommand();
+  void settingsCommand();
 };
 
 }  // namespace varnel

@@ -11,6 +11,7 @@
 #include <QStyle>
 #include <QStyleHints>
 
+#include "framework/template_dialog.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -30,9 +31,9 @@ QString fromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Icon 151; should the resource be missing, a stock picture keeps the program within reach.
+// Should the resource be missing, a stock picture keeps the program within reach.
 QIcon trayIconImage() {
-  QIcon icon(QStringLiteral(":/icons/tray-16.png"));
+  QIcon icon = resourceIcon(TrayIconText);
   if (icon.availableSizes().isEmpty()) {
     icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
   }

@@ -6,7 +6,7 @@ TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen) {
   TrayMenuEntries entries{};
   for (std::size_t i = 0; i < TrayMenu.size(); ++i) {
     const MenuItem& item = TrayMenu[i];
-    const bool grayedLine = item.command == (lineUp ? IdConnect : IdHangUp);
+    const bool grayedLine = item.command == (lineUp ? command::connect : command::hangUpItem);
     entries[i] = {item.command, item.text, item.command != 0 && !grayedLine && !dialogOpen};
   }
   return entries;

@@ -6,19 +6,14 @@
 #include <cstdint>
 #include <string_view>
 
+#include "resources/commands.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
 inline constexpr std::uint32_t TrayMenuId = 132;
-
-// Commands of the menu; the monitor window's buttons and system menu send some of them too.
-inline constexpr std::uint32_t IdOk = 1;  // exit
-inline constexpr std::uint32_t IdAbout = 16;
-inline constexpr std::uint32_t IdSettings = 1006;
-inline constexpr std::uint32_t IdShowMonitor = 32771;
-inline constexpr std::uint32_t IdConnect = 32774;
-inline constexpr std::uint32_t IdHangUp = 32775;
+// Icon 151, the tray's 16 x 16 picture.
+inline constexpr std::string_view TrayIconText = "151";
 
 struct MenuItem {
   std::uint32_t command;  // 0: separator
@@ -26,16 +21,16 @@ struct MenuItem {
 };
 
 inline constexpr std::array<MenuItem, 10> TrayMenu{{
-    {IdShowMonitor, strings::MenuShowMonitor},
+    {command::showMonitor, strings::MenuShowMonitor},
     {0, {}},
-    {IdSettings, strings::MenuSettings},
+    {command::settings, strings::MenuSettings},
     {0, {}},
-    {IdAbout, strings::MenuAbout},
+    {command::about, strings::MenuAbout},
     {0, {}},
-    {IdConnect, strings::MenuConnect},
-    {IdHangUp, strings::MenuHangUp},
+    {command::connect, strings::MenuConnect},
+    {command::hangUpItem, strings::MenuHangUp},
     {0, {}},
-    {IdOk, strings::MenuExit},
+    {command::exit, strings::MenuExit},
 }};
 
 }  // namespace varnel

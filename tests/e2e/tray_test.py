@@ -204,6 +204,54 @@ class XEmbedTray(unittest.TestCase):
     def menu_closed(self, menu):
         return wait_for(lambda: menu not in {w for w, _ in self.desktop.program_windows()})
 
+    def monitor_window(self):
+        return self.desktop.xdotool("search", "--onlyvisible", "--name", "^Varnel Version 1.0$")
+
+    def assert_monitor_in_front(self):
+        shown = wait_for(self.monitor_window)
+        self.assertTrue(shown, "the monitor window is not shown")
+        self.assertTrue(wait_for(lambda: self.desktop.xdotool("getactivewindow") == shown))
+        state = subprocess.run(["xprop", "-id", shown[0], "_NET_WM_STATE"], env=self.desktop.env,
+                               capture_output=True, text=True).stdout
+        self.assertIn("_NET_WM_STATE_ABOVE", state)
+        return shown[0]
+
+    def test_left_press_shows_the_monitor_in_front(self):
+        self.assertEqual(self.monitor_window(), [])
+        self.press_icon(1)
+        self.assert_monitor_in_front()
+
+    def test_show_monitor_entry_does_what_a_left_press_does(self):
+        menu = self.open_menu()
+        self.keys("o")
+        self.assertTrue(self.menu_closed(menu))
+        self.assert_monitor_in_front()
+
+    def test_about_entry_opens_the_about_box_and_no_menu_opens_over_it(self):
+        menu = self.open_menu()
+        self.keys("a")
+        self.assertTrue(self.menu_closed(menu))
+        about = wait_for(lambda: self.desktop.xdotool("search", "--onlyvisible", "--name",
+                                                      "のバージョン情報$"))
+        self.assertTrue(about, "no About box")
+        before = {w for w, _ in self.desktop.program_windows()}
+        self.press_icon(3)
+        time.sleep(0.5)
+        self.assertEqual({w for w, _ in self.desktop.program_windows()} - before, set())
+
+    def test_right_press_in_the_monitor_window_opens_no_menu(self):
+        self.press_icon(1)
+        window = self.assert_monitor_in_front()
+        _, _, _, height = self.desktop.geometry(window)
+        before = set(self.desktop.xdotool("search", "--onlyvisible", "--name", ""))
+        # Left of the buttons, clear of every control (relative to the window: the absolute
+        # geometry of a reparented window is off by its frame).
+        self.desktop.xdotool("mousemove", "--window", window, "10", str(height - 15), "click", "3")
+        time.sleep(0.5)
+        # No window at all: neither a menu of the program nor one of the window manager.
+        self.assertEqual(set(self.desktop.xdotool("search", "--onlyvisible", "--name", "")) - before,
+                         set())
+
     def test_no_line_hang_up_is_grayed_and_connect_asks_for_the_connection(self):
         profile = self.nm.add_profile("7")
         menu = self.open_menu()
@@ -297,6 +345,11 @@ class StatusNotifierTray(unittest.TestCase):
         _, (_, _, children) = self.menu.GetLayout(0, -1, [])
         return [(int(id_), str(props.get("label", "")), str(props.get("type", "standard")),
                  bool(props.get("enabled", True))) for id_, props, _ in children]
+
+    def test_activate_opens_the_monitor_window(self):
+        self.item.Activate(0, 0, dbus_interface="org.kde.StatusNotifierItem")
+        self.assertTrue(wait_for(lambda: self.desktop.xdotool(
+            "search", "--onlyvisible", "--name", "^Varnel Version 1.0$")))
 
     def test_item_registers_with_its_tip(self):
         tip = self.item.Get("org.kde.StatusNotifierItem", "ToolTip",

@@ -56,8 +56,13 @@ TEST(TrayMenuEntries, KeepTheMenuOrderAndTextsAndGrayOneLineItemByLineUp) {
     std::vector<std::uint32_t> enabled;
   };
   const Case cases[] = {
-      {false, false, {IdShowMonitor, IdSettings, IdAbout, IdConnect, IdOk}},
-      {true, false, {IdShowMonitor, IdSettings, IdAbout, IdHangUp, IdOk}},
+      {false,
+       false,
+       {command::showMonitor, command::settings, command::about, command::connect, command::exit}},
+      {true,
+       false,
+       {command::showMonitor, command::settings, command::about, command::hangUpItem,
+        command::exit}},
       {false, true, {}},
       {true, true, {}},
   };
@@ -132,7 +137,7 @@ TEST_F(TrayTest, RightPressOpensTheMenuOnlyFromThePostedRequest) {
 
   // The line comes up between the press and the handling: the menu shows the state it opens in.
   flags.lineUp = 1;
-  side.choice = IdHangUp;
+  side.choice = command::hangUpItem;
   tray.showTrayMenu();
   EXPECT_FALSE(pending);
   EXPECT_EQ(side.log, (Log{"postMenuRequest", "trackMenu", "postCommand 32775"}));
@@ -148,7 +153,7 @@ TEST_F(TrayTest, MenuHandlerWithoutARequestOnlyClearsTheFlag) {
 }
 
 TEST_F(TrayTest, MenuClosedWithoutAChoiceOrOnAGrayedEntrySendsNothing) {
-  for (const std::uint32_t choice : {0u, IdHangUp}) {
+  for (const std::uint32_t choice : {0u, command::hangUpItem}) {
     side.log.clear();
     side.choice = choice;
     pending = true;
@@ -160,7 +165,7 @@ TEST_F(TrayTest, MenuClosedWithoutAChoiceOrOnAGrayedEntrySendsNothing) {
 
 TEST_F(TrayTest, NoMenuWhileADialogIsOpen) {
   side.dialog = true;
-  side.choice = IdOk;
+  side.choice = command::exit;
   tray.onTrayNotify(TrayIconId, TrayMouse::rightPress, 1000);
   tray.showTrayMenu();
   EXPECT_EQ(side.log, (Log{"postMenuRequest"}));
@@ -169,20 +174,20 @@ TEST_F(TrayTest, NoMenuWhileADialogIsOpen) {
 
 TEST_F(TrayTest, PanelMenuIsGrayedWhenItOpensAndSendsOnlyWhatWasChoosable) {
   // Before it ever opened, nothing can be chosen from it.
-  tray.panelMenuChosen(IdConnect);
+  tray.panelMenuChosen(command::connect);
   EXPECT_TRUE(side.log.empty());
 
   EXPECT_EQ(enabledCommands(tray.panelMenuOpening()),
             enabledCommands(trayMenuEntries(false, false)));
   flags.lineUp = 1;  // comes up while the menu is open: its graying stays
-  tray.panelMenuChosen(IdHangUp);
-  tray.panelMenuChosen(IdConnect);
+  tray.panelMenuChosen(command::hangUpItem);
+  tray.panelMenuChosen(command::connect);
   EXPECT_EQ(side.log, (Log{"postCommand 32774"}));
 
   side.log.clear();
   side.dialog = true;
   EXPECT_TRUE(enabledCommands(tray.panelMenuOpening()).empty());
-  tray.panelMenuChosen(IdOk);
+  tray.panelMenuChosen(command::exit);
   EXPECT_TRUE(side.log.empty());
   EXPECT_FALSE(pending);
 }
