@@ -1,18 +1,15 @@
 // The window side of a monitor that has no window yet: it keeps the stored position so that
-// shutdown writes back what it read, shows nothing but the tray icon.
+// shutdown writes back what it read, and shows nothing.
 #pragma once
 
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
-#include "monitor/tray.h"
 #include "store/settings_store.h"
 
 namespace varnel {
 
 class HeadlessWindow final : public WindowSide {
  public:
-  explicit HeadlessWindow(TrayIcon& tray) : tray_(tray) {}
-
   // The window initialisation: restores the stored position.
   void initialise(MonitorState& state, SettingsStore& store) {
     position_ = store.loadWindowPos();
@@ -21,14 +18,13 @@ class HeadlessWindow final : public WindowSide {
 
   void refreshTexts(const DisplayTexts&) override {}
   void enableDisconnectButton(bool) override {}
-  void addTrayIcon() override { tray_.addTrayIcon(); }
-  void removeTrayIcon() override { tray_.removeTrayIcon(); }
+  void addTrayIcon() override {}
+  void removeTrayIcon() override {}
   void showClosingNotice() override {}
   void destroyClosingNotice() override {}
   WindowPos windowPosition() override { return position_; }
 
  private:
-  TrayIcon& tray_;
   WindowPos position_;
 };
 
