@@ -441,8 +441,10 @@ void TemplateDialog::moveEvent(QMoveEvent* event) {
 
 void TemplateDialog::closeEvent(QCloseEvent* event) {
   // The close box is the cancel command; whether the dialog goes is that command's business.
+  // A dialog without a system menu has no close box, and the window manager's own close does
+  // nothing either.
   event->ignore();
-  command(templates::IdCancel);
+  if (has(template_.windowStyle, templates::window::sysMenu)) command(templates::IdCancel);
 }
 
 }  // namespace varnel

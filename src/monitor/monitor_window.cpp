@@ -76,6 +76,19 @@ void MonitorWindow::restorePosition() {
 
 void MonitorWindow::moved() {
   if (!state_.positionRestored) return;
+  if (!frameClamped_ && isVisible() && frameGeometry().size() != size()) {
+    // The window manager's frame is known only once the window is on the screen; the restore
+    // could count only the client area. Pull the whole frame onto the screen once.
+    frameClamped_ = true;
+    const QRect outer = frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const WindowPos at = clampToScreen({outer.left(), outer.top()}, outer.width(), outer.height(),
+                                       screen.width(), screen.height());
+    if (at.left != outer.left() || at.top != outer.top()) {
+      move(at.left, at.top);  // stored by the move it makes
+      return;
+    }
+  }
   const WindowPos pos = windowPosition();
   store_.saveWindowPos(pos.left, pos.top);
 }

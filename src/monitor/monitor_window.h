@@ -65,6 +65,7 @@ class MonitorWindow final : public TemplateDialog, public WindowSide {
   SettingsStore& store_;
   CommandTarget& commands_;
   QPointer<TemplateDialog> notice_;
+  bool frameClamped_ = false;
   TrayIcon* tray_ = nullptr;
 };
 
