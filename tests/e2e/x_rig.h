@@ -31,6 +31,8 @@ class XRig {
   // did not come up within a few seconds.
   bool start(bool withTray = false);
   void stop();
+  // Ends the tray host and starts a new one, as when the panel restarts.
+  bool restartTray();
 
   QString display() const { return display_; }
   QString home() const { return home_.path(); }
@@ -79,6 +81,7 @@ class XRig {
   static bool waitFor(const std::function<bool()>& holds, int ms = 5000);
 
  private:
+  bool startTray();
   bool startProcess(QProcess& p, const QString& program, const QStringList& args);
   static void end(QProcess& p);
 
