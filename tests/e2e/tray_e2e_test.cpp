@@ -2,16 +2,19 @@
 // from outside; then the StatusNotifierItem path against a stand-in watcher on a private session
 // bus. NetworkManager is the stand-in of the other tests, restarted empty for every test.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QProcess>
 #include <QRect>
 #include <QSet>
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -37,9 +40,15 @@ void quietFor(int ms) {
   XRig::waitFor([] { return false; }, ms);
 }
 
+// Children die with the test, even when it crashes.
+void dieWithTheTest(QProcess& p) {
+  p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+}
+
 class Program {
  public:
   explicit Program(const QString& sessionBus = {}) {
+    dieWithTheTest(process_);
     QProcessEnvironment env = rig->programEnvironment(mock->address());
     if (!sessionBus.isEmpty()) env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
     process_.setProcessEnvironment(env);
@@ -152,10 +161,6 @@ TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
   const QString profile = mock->addProfile("dial", "gsm", 7);
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu";
-  if (!screenshotDir().isEmpty()) {
-    quietFor(300);
-    rig->screenshot(screenshotDir() + "/tray-menu-screen.png");
-  }
   keys({"h"});  // grayed: the menu stays open and nothing is asked
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
@@ -172,6 +177,15 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   quietFor(600);  // the watcher polls every 200 ms
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu";
+  if (!screenshotDir().isEmpty()) {
+    quietFor(300);  // painted
+    // The menu and the icon below it, with a margin.
+    const QRect area =
+        rig->clientRect(*menu)->united(QRect(iconAt, QSize(1, 1))).adjusted(-16, -16, 16, 12);
+    rig->screenshot()
+        .copy(area.intersected(QRect(0, 0, 1024, 768)))
+        .save(screenshotDir() + "/tray-menu.png");
+  }
   keys({"d"});  // grayed
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
@@ -239,6 +253,207 @@ TEST_F(XEmbedTray, IconComesBackWhenTheTrayRestarts) {
   ASSERT_TRUE(menu) << "no menu from the new icon";
   keys({"Escape"});
   EXPECT_TRUE(closes(*menu));
+}
+
+// A panel that speaks StatusNotifierItem: a private session bus with python3-dbusmock standing in
+// for org.kde.StatusNotifierWatcher, which says that a host is registered and takes items.
+class StatusNotifierPanel {
+ public:
+  static inline const QString Watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+  static inline const QString WatcherPath = QStringLiteral("/StatusNotifierWatcher");
+  static inline const QString Mock = QStringLiteral("org.freedesktop.DBus.Mock");
+
+  ~StatusNotifierPanel() {
+    if (bus_) {
+      bus_.reset();
+      QDBusConnection::disconnectFromBus(QStringLiteral("panel"));
+    }
+    for (QProcess* p : {&watcher_, &daemon_}) {
+      p->terminate();
+      if (!p->waitForFinished(3000)) p->kill();
+      p->waitForFinished(3000);
+    }
+  }
+
+  bool start() {
+    dieWithTheTest(daemon_);
+    dieWithTheTest(watcher_);
+    daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
+    if (!daemon_.waitForStarted(5000) ||
+        !XRig::waitFor([&] { return daemon_.waitForReadyRead(50) || daemon_.canReadLine(); })) {
+      return false;
+    }
+    address = QString::fromUtf8(daemon_.readLine()).trimmed();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    watcher_.setProcessEnvironment(env);
+    watcher_.setStandardOutputFile(QProcess::nullDevice());
+    watcher_.start("/usr/bin/python3",
+                   {"-m", "dbusmock", "--session", Watcher, WatcherPath, Watcher});
+    bus_ = std::make_unique<QDBusConnection>(
+        QDBusConnection::connectToBus(address, QStringLiteral("panel")));
+    return watcher_.waitForStarted(5000) && bus_->isConnected() &&
+           XRig::waitFor([&] { return bus_->interface()->isServiceRegistered(Watcher).value(); },
+                         10000) &&
+           call(Watcher, WatcherPath, Mock, "AddProperty",
+                {Watcher, "IsStatusNotifierHostRegistered",
+                 QVariant::fromValue(QDBusVariant(true))}) &&
+           call(Watcher, WatcherPath, Mock, "AddMethod",
+                {Watcher, "RegisterStatusNotifierItem", "s", "", ""});
+  }
+
+  std::optional<QDBusMessage> call(const QString& service, const QString& path,
+                                   const QString& iface, const QString& method,
+                                   const QVariantList& args = {}) {
+    QDBusMessage m = QDBusMessage::createMethodCall(service, path, iface, method);
+    m.setArguments(args);
+    const QDBusMessage reply = bus_->call(m, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage) return std::nullopt;
+    return reply;
+  }
+
+  // The bus name the program's item registered with the watcher, once it has.
+  QString registeredItem() {
+    const auto reply =
+        call(Watcher, WatcherPath, Mock, "GetMethodCalls", {"RegisterStatusNotifierItem"});
+    if (!reply) return {};
+    const QDBusArgument calls = reply->arguments().value(0).value<QDBusArgument>();
+    QString service;
+    calls.beginArray();
+    while (!calls.atEnd()) {
+      quint64 at = 0;
+      QVariantList args;
+      calls.beginStructure();
+      calls >> at >> args;
+      calls.endStructure();
+      service = args.value(0).toString();
+    }
+    calls.endArray();
+    return service;
+  }
+
+  QString address;
+
+ private:
+  QProcess daemon_;
+  QProcess watcher_;
+  std::unique_ptr<QDBusConnection> bus_;
+};
+
+struct PanelEntry {
+  int id = 0;
+  QString label;
+  bool separator = false;
+  bool enabled = true;
+};
+
+class StatusNotifierTray : public testing::Test {
+ protected:
+  void SetUp() override {
+    mock->stopService();
+    ASSERT_TRUE(mock->startService());
+    ASSERT_TRUE(rig->writeProfile({}));
+    ASSERT_TRUE(panel.start()) << "no stand-in watcher";
+    program = std::make_unique<Program>(panel.address);
+    ASSERT_TRUE(XRig::waitFor([&] { return !(item = panel.registeredItem()).isEmpty(); }))
+        << "the item did not register with the watcher";
+  }
+
+  QVariant itemProperty(const QString& name) {
+    const auto reply = panel.call(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties",
+                                  "Get", {"org.kde.StatusNotifierItem", name});
+    return reply ? reply->arguments().value(0).value<QDBusVariant>().variant() : QVariant();
+  }
+
+  // What a panel does as it opens the menu: tell the item, then read the layout.
+  QList<PanelEntry> openMenu() {
+    const QString path = itemProperty("Menu").value<QDBusObjectPath>().path();
+    const QString menu = QStringLiteral("com.canonical.dbusmenu");
+    panel.call(item, path, menu, "AboutToShow", {0});
+    const auto reply = panel.call(item, path, menu, "GetLayout", {0, -1, QStringList{}});
+    if (!reply) return {};
+    const QDBusArgument layout = reply->arguments().value(1).value<QDBusArgument>();
+    QList<PanelEntry> entries;
+    int id = 0;
+    QVariantMap props;
+    layout.beginStructure();
+    layout >> id >> props;
+    layout.beginArray();
+    while (!layout.atEnd()) {
+      QDBusVariant child;
+      layout >> child;
+      const QDBusArgument entry = child.variant().value<QDBusArgument>();
+      PanelEntry e;
+      entry.beginStructure();
+      entry >> e.id >> props;
+      e.label = props.value("label").toString();
+      e.separator = props.value("type").toString() == "separator";
+      e.enabled = props.value("enabled", true).toBool();
+      entry.endStructure();
+      entries.push_back(e);
+    }
+    layout.endArray();
+    layout.endStructure();
+    return entries;
+  }
+
+  StatusNotifierPanel panel;
+  std::unique_ptr<Program> program;
+  QString item;
+};
+
+TEST_F(StatusNotifierTray, ItemCarriesTheTip) {
+  const QDBusArgument tip = itemProperty("ToolTip").value<QDBusArgument>();
+  QString icon, title;
+  tip.beginStructure();
+  tip >> icon;
+  tip.beginArray();
+  while (!tip.atEnd()) {
+    int w = 0, h = 0;
+    QByteArray data;
+    tip.beginStructure();
+    tip >> w >> h >> data;
+    tip.endStructure();
+  }
+  tip.endArray();
+  tip >> title;
+  EXPECT_EQ(title, "Varnel");
+}
+
+TEST_F(StatusNotifierTray, ActivateOpensTheMonitorWindow) {
+  EXPECT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());
+  ASSERT_TRUE(
+      panel.call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0}));
+  EXPECT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }));
+}
+
+TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
+  const auto shown = [](const QList<PanelEntry>& entries) {
+    QStringList out;
+    for (const PanelEntry& e : entries) {
+      out << (e.separator ? QStringLiteral("-") : e.label + (e.enabled ? "" : " (grayed)"));
+    }
+    return out;
+  };
+  EXPECT_EQ(shown(openMenu()),
+            (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "バージョン情報(_A)", "-",
+                         "接続(_D)", "切断(_H) (grayed)", "-", "終了(_X)"}));
+
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
+  quietFor(600);  // the watcher polls every 200 ms
+  const QList<PanelEntry> lineUp = openMenu();
+  EXPECT_EQ(shown(lineUp),
+            (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "バージョン情報(_A)", "-",
+                         "接続(_D) (grayed)", "切断(_H)", "-", "終了(_X)"}));
+
+  ASSERT_EQ(lineUp.size(), 10);
+  const QString path = itemProperty("Menu").value<QDBusObjectPath>().path();
+  ASSERT_TRUE(
+      panel.call(item, path, "com.canonical.dbusmenu", "Event",
+                 {lineUp[7].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
+  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
 }
 
 }  // namespace
