@@ -417,6 +417,7 @@ TEST_F(StatusNotifierTray, ItemCarriesTheTip) {
   }
   tip.endArray();
   tip >> title;
+  tip.endStructure();
   EXPECT_EQ(title, "Varnel");
 }
 
