@@ -49,20 +49,32 @@ std::vector<std::uint32_t> enabledCommands(const TrayMenuEntries& entries) {
   return out;
 }
 
-TEST(TrayMenuEntries, KeepTheMenuOrderAndTextsAndGrayOneLineItemByLineUp) {
+TEST(TrayMenu, HoldsTheTenEntriesInOrder) {
+  std::vector<std::pair<std::uint32_t, std::string_view>> items;
+  for (const MenuItem& item : TrayMenu) items.emplace_back(item.command, item.text);
+  const std::vector<std::pair<std::uint32_t, std::string_view>> expected{
+      {32771, "モニタを開く(&O)"},
+      {0, ""},
+      {1006, "設定(&S)"},
+      {0, ""},
+      {16, "バージョン情報(&A)"},
+      {0, ""},
+      {32774, "接続(&D)"},
+      {32775, "切断(&H)"},
+      {0, ""},
+      {1, "終了(&X)"}};
+  EXPECT_EQ(items, expected);
+}
+
+TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
   struct Case {
     bool lineUp;
     bool dialogOpen;
     std::vector<std::uint32_t> enabled;
   };
   const Case cases[] = {
-      {false,
-       false,
-       {command::showMonitor, command::settings, command::about, command::connect, command::exit}},
-      {true,
-       false,
-       {command::showMonitor, command::settings, command::about, command::hangUpItem,
-        command::exit}},
+      {false, false, {32771, 1006, 16, 32774, 1}},
+      {true, false, {32771, 1006, 16, 32775, 1}},
       {false, true, {}},
       {true, true, {}},
   };
@@ -74,13 +86,6 @@ TEST(TrayMenuEntries, KeepTheMenuOrderAndTextsAndGrayOneLineItemByLineUp) {
       EXPECT_EQ(entries[i].text, TrayMenu[i].text);
     }
   }
-  const std::vector<std::string_view> texts{
-      trayMenuEntries(false, false)[0].text, trayMenuEntries(false, false)[2].text,
-      trayMenuEntries(false, false)[4].text, trayMenuEntries(false, false)[6].text,
-      trayMenuEntries(false, false)[7].text, trayMenuEntries(false, false)[9].text};
-  EXPECT_EQ(texts,
-            (std::vector<std::string_view>{"モニタを開く(&O)", "設定(&S)", "バージョン情報(&A)",
-                                           "接続(&D)", "切断(&H)", "終了(&X)"}));
 }
 
 TEST_F(TrayTest, PressesOnTheIconShowTheMonitorOrAskForTheMenu) {
