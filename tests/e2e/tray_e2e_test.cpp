@@ -457,6 +457,23 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
 }
 
+TEST_F(StatusNotifierTray, WhileTheAboutBoxIsOpenEveryEntryIsGrayed) {
+  const QList<PanelEntry> entries = openMenu();
+  ASSERT_EQ(entries.size(), 10);
+  const QString path = itemProperty("Menu").value<QDBusObjectPath>().path();
+  ASSERT_TRUE(
+      panel.call(item, path, "com.canonical.dbusmenu", "Event",
+                 {entries[4].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
+  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
+  const QList<PanelEntry> overTheBox = openMenu();
+  ASSERT_EQ(overTheBox.size(), 10);
+  for (const PanelEntry& e : overTheBox) {
+    if (!e.separator) {
+      EXPECT_FALSE(e.enabled) << e.label.toStdString();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace varnel::test
 
