@@ -19,11 +19,15 @@ class NotificationEvent final : public QEvent {
 }  // namespace
 
 Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {
+  remote_.setHangUpListener(&notices_);
   window_.setTrayIcon(tray_);
+  notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
 }
 
-Monitor::~Monitor() = default;
+Monitor::~Monitor() {
+  remote_.setHangUpListener(nullptr);
+}
 
 void Monitor::create() {
   controller_.startUp();

@@ -7,10 +7,13 @@
 #include <atomic>
 
 #include "framework/clock.h"
+#include "framework/notifier.h"
+#include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
 #include "monitor/monitor_window.h"
+#include "monitor/notifications.h"
 #include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
@@ -74,9 +77,14 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
                {[this] { window_.showMonitor(); }, [this](std::uint32_t id) { command(id); }}};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
+  // The tray icon is the notifier's fallback where no notification service answers.
+  DesktopNotifier notifier_{QDBusConnection::sessionBus()};
+  StderrLog errorLog_;
+  LimitNotices notices_{remote_, notifier_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
+  MonitorController controller_{
+      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
   bool destroyed_ = false;
 
   // Commands 1 and 1006, for the exit command and the settings dialog.

@@ -12,11 +12,12 @@
 #include <memory>
 
 #include "framework/clock.h"
+#include "framework/notifier_qt.h"
 #include "monitor/tray.h"
 
 namespace varnel {
 
-class QtTray final : public QObject, public TrayIcon, public TraySide {
+class QtTray final : public QObject, public TrayIcon, public TraySide, public TrayMessage {
  public:
   struct Handlers {
     std::function<void()> showMonitor;
@@ -37,6 +38,11 @@ class QtTray final : public QObject, public TrayIcon, public TraySide {
   std::uint32_t trackMenu(const TrayMenuEntries& entries) override;
   void postCommand(std::uint32_t command) override;
   bool dialogOpen() override;
+
+  // Where no notification service answers, the message shows at the icon.
+  bool showMessage(const QString& summary, const QString& body) override {
+    return showTrayMessage(icon_.get(), summary, body);
+  }
 
  protected:
   void customEvent(QEvent* event) override;

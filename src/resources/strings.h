@@ -32,6 +32,23 @@ inline constexpr std::string_view WatcherThreadFailed = "監視スレッドの�
 inline constexpr std::string_view ExitRefusedAfterHangUp =
     "切断直後の終了には応じられません。\n４秒以上待ってから再度終了してください。";
 
+// Desktop notices about the limit; %1 and %2 are filled in by the caller.
+inline constexpr std::string_view LimitNearSummary = "まもなく上限です";
+inline constexpr std::string_view LimitNearBody = "接続時間の上限まで残り約%1です。";
+inline constexpr const char* AboutMinutes = "%u分";
+inline constexpr const char* AboutSeconds = "%u秒";
+inline constexpr std::string_view CutOffSummary = "回線を切断しました";
+inline constexpr std::string_view CutOffBody =
+    "接続時間が上限に達したため回線を切断しました。\n使用時間 %1（上限 %2）";
+inline constexpr std::string_view HangUpRefusedSummary = "回線を切断できません";
+inline constexpr std::string_view HangUpRefusedBody =
+    "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr const char* HangUpStillUp =
+    "切断を要求してから%u秒たっても回線がつながったままです。";
+// The line written to standard error; %1 is the reason.
+inline constexpr std::string_view HangUpRefusedLog =
+    "varnel: 回線の切断が受け付けられませんでした: %1";
+
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;
 inline constexpr std::uint32_t IdLengthMessage = 61716;
@@ -39,6 +56,12 @@ inline constexpr std::uint32_t IdNotANumberMessage = 61719;
 inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数を入力してください。";
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
+
+// Lines on standard error for an administrator: the profile's path or key, then the cause.
+inline constexpr const char* ProfileNotAFile =
+    "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
+inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
+inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";

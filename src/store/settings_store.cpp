@@ -17,7 +17,11 @@ void SettingsStore::loadAll(StoredValues& values) {
   auto& [FmtTime, meter, period, Password] = values;
   FmtTime = profile_.readInt(kSettings, "FmtTime", FmtTime);
   meter.ObsTime = profile_.readInt(kSettings, "ObsTime", meter.ObsTime);
-  period.ResetDay = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
+  // A day past any month's end would date every next reset before today.
+  if (const std::uint32_t day = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
+      day <= MaxResetDay) {
+    period.ResetDay = day;
+  }
   meter.HangUpTime = profile_.readInt(kSettings, "HangUpTime", meter.HangUpTime);
   meter.AdvTimeP = profile_.readInt(kSettings, "AdvTimeP", meter.AdvTimeP);
   meter.AdvTimeI = profile_.readInt(kSettings, "AdvTimeI", meter.AdvTimeI);
@@ -70,6 +74,10 @@ WindowPos SettingsStore::loadWindowPos() {
 
 void SettingsStore::saveWindowPos(int left, int top) {
   profile_.writeText(kSettings, "WinPos", formatWindowPos(left, top));
+}
+
+std::string SettingsStore::loadWarnBefore() {
+  return profile_.readText(kSettings, "WarnBefore", DefaultWarnBefore);
 }
 
 }  // namespace varnel

@@ -8,6 +8,7 @@
 #include "accounting/billing_period.h"
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
+#include "accounting/warn_before.h"
 #include "store/profile.h"
 #include "store/value_text.h"
 
@@ -23,11 +24,14 @@ struct StoredValues {
   std::string Password;
 };
 
+inline constexpr std::uint32_t MaxResetDay = 31;
+
 class SettingsStore {
  public:
   explicit SettingsStore(Profile& profile) : profile_(profile) {}
 
-  // Reads the ten stored values, each with the field's current value as its default.
+  // Reads the ten stored values, each with the field's current value as its default. A
+  // ResetDay above MaxResetDay cannot be read, like a value that is no number.
   void loadAll(StoredValues& values);
   // Writes them in the same order; a plain Password is first replaced by its hash form, in
   // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
@@ -41,6 +45,9 @@ class SettingsStore {
   WindowPos loadWindowPos();
   // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
+  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
+  // missing). Only ever edited by hand, so never written.
+  std::string loadWarnBefore();
 
  private:
   Profile& profile_;

@@ -78,10 +78,13 @@ class Program {
 
 class XEmbedTray : public testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start(); }
+
+  void start(const QByteArray& profile = {}) {
+    program.reset();
     mock->stopService();
     ASSERT_TRUE(mock->startService());
-    ASSERT_TRUE(rig->writeProfile({}));
+    ASSERT_TRUE(rig->writeProfile(profile));
     program = std::make_unique<Program>();
     ASSERT_TRUE(XRig::waitFor([&] { return findIcon(); })) << "no icon in the tray";
   }
@@ -242,6 +245,27 @@ TEST_F(XEmbedTray, RightPressInTheMonitorWindowOpensNoMenu) {
   quietFor(500);
   // No window at all: neither a menu of the program nor one of the window manager.
   EXPECT_EQ(all(), before);
+}
+
+TEST_F(XEmbedTray, WithoutANotificationServiceTheCutOffShowsAtTheIcon) {
+  // No session bus: the notice falls back to the icon's own message.
+  start("[Settings]\nObsTime=1\nHangUpTime=1\n");
+  const QSet<QString> before = windowIds();
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 8000));
+  std::optional<QRect> message;
+  EXPECT_TRUE(XRig::waitFor([&] {
+    for (const auto& [w, r] : program->windows()) {
+      if (!before.contains(w) && r.width() > 32) message = r;
+    }
+    return message.has_value();
+  })) << "no message at the icon";
+  if (message && !screenshotDir().isEmpty()) {
+    quietFor(300);
+    rig->screenshot()
+        .copy(message->adjusted(-16, -16, 16, 40).intersected(QRect(0, 0, 1024, 768)))
+        .save(screenshotDir() + "/tray-message.png");
+  }
 }
 
 TEST_F(XEmbedTray, IconComesBackWhenTheTrayRestarts) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fake_notifier.h"
 #include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
 #include "store/fake_profile.h"
@@ -184,19 +185,23 @@ TEST_F(Controller, HandleDispatchesEachNotification) {
   EXPECT_FALSE(state.meter.phoneSessionOpen);
 }
 
-TEST_F(Controller, ShutDownWithoutRecentHangUpSavesEverythingButTheOpenSession) {
+TEST_F(Controller, ShutDownClosesTheOpenSessionsIntoTheTotalsAndSavesEverything) {
   controller.startUp();
   state.meter.TotalTimeP = 360;
   controller.onLineUp();
-  clock.now += 500000;
+  clock.now += 20000;
+  controller.onNetUp();
+  clock.now += 480000;
   take();
   controller.shutDown();
+  EXPECT_FALSE(state.meter.phoneSessionOpen);
+  EXPECT_FALSE(state.meter.netSessionOpen);
   EXPECT_EQ(take(), (Log{"showClosingNotice", "removeTrayIcon", "killTimer 7", "stopWatcher",
                          "writeInt Settings/FmtTime=0", "writeInt Settings/ObsTime=0",
                          "writeInt Settings/ResetDay=1", "writeInt Settings/HangUpTime=3599999",
                          "writeInt Settings/AdvTimeP=180", "writeInt Settings/AdvTimeI=60",
                          "writeText Settings/Password=", "writeInt Data/ResetDayNext=0",
-                         "writeInt Data/TotalTimeP=360", "writeInt Data/TotalTimeI=0",
+                         "writeInt Data/TotalTimeP=900", "writeInt Data/TotalTimeI=540",
                          "writeText Settings/WinPos=-20,15", "destroyClosingNotice"}));
 }
 
@@ -219,6 +224,70 @@ TEST_F(Controller, ShutDownExactlyAtTheGuardsEndDoesNotPause) {
   take();
   controller.shutDown();
   for (const auto& entry : take()) EXPECT_NE(entry, "sleep 4000");
+}
+
+// The controller with its notices: they come after the tick's own steps and change none of them.
+class ControllerWithNotices : public Controller {
+ protected:
+  FakeNotifier notifier{log};
+  FakeErrorLog errors;
+  LimitNotices notices{remote, notifier, errors};
+  MonitorController told{state, {clock, store, flags, watcher, line, window, timer, &notices}};
+};
+
+TEST_F(ControllerWithNotices, WarnBeforeIsReadLastAtStartUp) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  told.startUp();
+  const Log got = take();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[got.size() - 2], "startTimer 104 1000");
+  EXPECT_EQ(got.back(), "readText Settings/WarnBefore");
+}
+
+TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepeats) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints = {
+      {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 100}, {"Data/ResetDayNext", 20010415}};
+  told.startUp();
+  oneLine();
+  told.onLineUp();
+  raise(true, false);
+  take();
+
+  clock.now += 70000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"refresh", "notify まもなく上限です"}));
+  clock.now += 1000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"refresh"}));
+
+  clock.now += 29000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+  clock.now += 1000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  EXPECT_TRUE(errors.lines.empty());
+}
+
+TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints = {{"Settings/ObsTime", 1},
+                  {"Settings/HangUpTime", 100},
+                  {"Data/TotalTimeP", 50},
+                  {"Data/ResetDayNext", 20010415}};
+  told.startUp();
+  told.onLineUp();
+  raise(true, false);
+  clock.now += 20000;
+  told.onTick();
+  ASSERT_EQ(notifier.shown.size(), 1u);
+
+  clock.date = {2001, 4, 15};
+  clock.now += 50000;  // 70 s of the call in the new period
+  told.onTick();
+  ASSERT_EQ(notifier.shown.size(), 2u);
+  EXPECT_EQ(notifier.shown[1].body, "接続時間の上限まで残り約30秒です。");
 }
 
 }  // namespace
