@@ -20,6 +20,9 @@ class NotificationEvent final : public QEvent {
 
 Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
   remote_.setHangUpListener(&notices_);
+  window_.setTrayIcon(tray_);
+  notifier_.setFallback(&tray_);
+  tray_.watchRightPresses(window_);
 }
 
 Monitor::~Monitor() {

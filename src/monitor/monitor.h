@@ -14,6 +14,7 @@
 #include "monitor/monitor_state.h"
 #include "monitor/monitor_window.h"
 #include "monitor/notifications.h"
+#include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
@@ -75,10 +76,13 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   QtMessageBox messages_;
   MonitorState state_;
   MonitorWindow window_{state_, store_, messages_, *this};
+  QtTray tray_{state_.trayMenuPending,
+               flags_,
+               clock_,
+               {[this] { window_.showMonitor(); }, [this](std::uint32_t id) { command(id); }}};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
-  // The tray icon, once it exists, is the notifier's fallback: its owner implements TrayMessage
-  // with showTrayMessage and is handed to notifier_.setFallback().
+  // The tray icon is the notifier's fallback where no notification service answers.
   DesktopNotifier notifier_{QDBusConnection::sessionBus()};
   StderrLog errorLog_;
   LimitNotices notices_{remote_, notifier_, errorLog_};

@@ -63,6 +63,14 @@ inline constexpr const char* ProfileNotAFile =
 inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
 inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
 
+// Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
+inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
+inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
+inline constexpr std::string_view MenuConnect = "接続(&D)";
+inline constexpr std::string_view MenuHangUp = "切断(&H)";
+inline constexpr std::string_view MenuExit = "終了(&X)";
+
 }  // namespace varnel::strings
 
 // Texts of the dialog templates (resources/templates.h), by template.
