@@ -271,23 +271,5 @@ TEST_F(MonitorWindowTest, TheClosingNoticeStandsAtTheWindowsPlaceEvenWhenItIsHid
   EXPECT_EQ(window->findChild<TemplateDialog*>(), nullptr);
 }
 
-class QtApplication : public testing::Environment {
- public:
-  QtApplication(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_;
-  char** argv_;
-  std::unique_ptr<QApplication> app_;
-};
-
 }  // namespace
 }  // namespace varnel
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new varnel::QtApplication(argc, argv));
-  return RUN_ALL_TESTS();
-}
