@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "accounting/types.h"
+#include "framework/clock_types.h"
 
 namespace varnel {
 

@@ -6,7 +6,7 @@ namespace varnel {
 
 void MonitorController::startUp() {
   p_.window.addTrayIcon();
-  p_.store.loadAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  p_.store.loadAll(s_);
   showDuration(s_.meter.TotalTimeP, s_.texts.phoneTimeText);
   showDuration(s_.meter.TotalTimeI, s_.texts.netTimeText);
   showDuration(s_.meter.HangUpTime, s_.texts.limitTimeText);
@@ -85,7 +85,7 @@ void MonitorController::shutDown() {
   // A full pause, not the rest of it: the line gets time to drop before the watcher stops.
   if (p_.line.hangUpGuardActive(p_.clock.tick())) p_.clock.sleep(HangUpGuardMs);
   p_.watcher.stopWatcher();
-  p_.store.saveAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  p_.store.saveAll(s_);
   const WindowPos pos = p_.window.windowPosition();
   p_.store.saveWindowPos(pos.left, pos.top);
   p_.window.destroyClosingNotice();

@@ -13,8 +13,8 @@ constexpr std::string_view kData = "Data";
 
 }  // namespace
 
-void SettingsStore::loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPeriod& period,
-                            std::string& Password) {
+void SettingsStore::loadAll(StoredValues& values) {
+  auto& [FmtTime, meter, period, Password] = values;
   FmtTime = profile_.readInt(kSettings, "FmtTime", FmtTime);
   meter.ObsTime = profile_.readInt(kSettings, "ObsTime", meter.ObsTime);
   period.ResetDay = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
@@ -27,8 +27,8 @@ void SettingsStore::loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPe
   meter.TotalTimeI = profile_.readInt(kData, "TotalTimeI", meter.TotalTimeI);
 }
 
-void SettingsStore::saveAll(std::uint32_t FmtTime, const UsageMeter& meter,
-                            const BillingPeriod& period, std::string& Password) {
+void SettingsStore::saveAll(StoredValues& values) {
+  auto& [FmtTime, meter, period, Password] = values;
   profile_.writeInt(kSettings, "FmtTime", FmtTime);
   profile_.writeInt(kSettings, "ObsTime", meter.ObsTime);
   profile_.writeInt(kSettings, "ResetDay", period.ResetDay);

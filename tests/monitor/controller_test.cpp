@@ -8,39 +8,13 @@
 #include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
 #include "store/fake_profile.h"
+#include "watch/fakes.h"
 
 namespace varnel {
 namespace {
 
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(Log& log) : log_(log) {}
-  Tick tick() override { return now; }
-  LocalDate today() override { return date; }
-  void sleep(std::uint32_t ms) override {
-    log_.push_back("sleep " + std::to_string(ms));
-    now += ms;
-  }
-  Tick now = 100000;
-  LocalDate date{2001, 4, 10};
-
- private:
-  Log& log_;
-};
-
-// A line with `count` connections whose status can be read; a hang-up drops nothing by itself.
-class FakeRemote final : public RemoteAccess {
- public:
-  explicit FakeRemote(Log& log) : log_(log) {}
-  Enumeration enumerate() override { return {0, count, 1}; }
-  ConnectionStatus status(ConnectionHandle) override { return {0, true}; }
-  void hangUp(ConnectionHandle h) override { log_.push_back("hangUp " + std::to_string(h)); }
-  void attemptConnect() override { log_.push_back("attemptConnect"); }
-  std::uint32_t count = 0;
-
- private:
-  Log& log_;
-};
+using test::FakeClock;
+using test::FakeRemote;
 
 class FakeWatcher final : public WatcherControl {
  public:
@@ -54,6 +28,13 @@ class FakeWatcher final : public WatcherControl {
 
 class Controller : public testing::Test {
  protected:
+  Controller() { clock.now = 100000; }
+
+  // One dial-up line whose status can be read.
+  void oneLine() {
+    remote.set({0, 1, 1});
+    remote.setStatus(1, {0, true});
+  }
   // The log from here on, and a fresh start for the next look.
   Log take() {
     Log out;
@@ -145,7 +126,7 @@ TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
   state.meter.ObsTime = WatchTarget::phone;
   state.meter.HangUpTime = 600;
   state.meter.TotalTimeP = 500;
-  remote.count = 1;
+  oneLine();
   controller.onLineUp();
   raise(true, false);
   take();
@@ -220,7 +201,7 @@ TEST_F(Controller, ShutDownWithoutRecentHangUpSavesEverythingButTheOpenSession) 
 }
 
 TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
-  remote.count = 1;
+  oneLine();
   line.hangUp();
   clock.now += 1000;
   take();
@@ -232,7 +213,7 @@ TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
 }
 
 TEST_F(Controller, ShutDownExactlyAtTheGuardsEndDoesNotPause) {
-  remote.count = 1;
+  oneLine();
   line.hangUp();
   clock.now += HangUpGuardMs;
   take();
