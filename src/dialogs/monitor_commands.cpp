@@ -30,7 +30,7 @@ SettingsData settingsData(const MonitorState& s) {
 }
 
 void saveEverything(SettingsStore& store, MonitorState& s) {
-  store.saveAll(s.FmtTime, s.meter, s.period, s.Password);
+  store.saveAll(s);
 }
 
 void applySettings(const SettingsData& opened, SettingsData& confirmed, MonitorState& s,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
 #include "monitor/monitor_fakes.h"
 #include "resources/strings.h"
@@ -15,18 +16,6 @@
 
 namespace varnel {
 namespace {
-
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(Log& log) : log_(log) {}
-  Tick tick() override { return now; }
-  LocalDate today() override { return {2024, 6, 20}; }
-  void sleep(std::uint32_t ms) override { log_.push_back("sleep " + std::to_string(ms)); }
-  Tick now = 100000;
-
- private:
-  Log& log_;
-};
 
 class NoRemote final : public RemoteAccess {
  public:
@@ -83,6 +72,8 @@ class FakeHost final : public CommandHost {
 class Commands : public testing::Test {
  protected:
   Commands() {
+    clock.now = 100000;
+    clock.date = {2024, 6, 20};
     state.activeTimerId = 7;
     state.meter.TotalTimeP = 1234;
     state.meter.TotalTimeI = 567;
@@ -97,7 +88,7 @@ class Commands : public testing::Test {
   }
 
   Log log;
-  FakeClock clock{log};
+  test::FakeClock clock{log};
   FakeProfile profile{log};
   SettingsStore store{profile};
   ConnectionFlags flags;
