@@ -42,3 +42,54 @@ inline constexpr std::string_view LengthMessage = "%1 文字以内で入力し�
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
 }  // namespace varnel::strings
+
+// Texts of the dialog templates (resources/templates.h), by template.
+namespace varnel::strings::dialog {
+
+// 100, the About box. The maker's notice is our own wording.
+inline constexpr std::string_view AboutCaption = "Varnel のバージョン情報";
+inline constexpr std::string_view AboutTitle = "接続超過防止ツール Varnel Version 1.0";
+inline constexpr std::string_view AboutNotice = "Copyright (C) Quillfen";
+inline constexpr std::string_view Ok = "OK";
+
+// 102, the monitor window. String 101 names the About item where the window offers it.
+inline constexpr std::string_view MonitorCaption = "Varnel Version 1.0";
+inline constexpr std::string_view Close = "閉じる";
+inline constexpr std::string_view Settings = "設定";
+inline constexpr std::string_view Phone = "電話";
+inline constexpr std::string_view Net = "ネット";
+inline constexpr std::string_view HangUp = "切断";
+inline constexpr std::string_view AboutItem = "Varnel のバージョン情報(&A)";
+
+// 129, the closing notice.
+inline constexpr std::string_view ClosingCaption = "Varnel 終了中";
+inline constexpr std::string_view ClosingText = "Varnel の終了処理中です。";
+
+// 131, the password entry.
+inline constexpr std::string_view PasswordCaption = "パスワード入力";
+inline constexpr std::string_view Password = "パスワード";
+inline constexpr std::string_view Cancel = "キャンセル";
+
+// 130, the settings.
+inline constexpr std::string_view SettingsCaption = "Varnel の設定";
+inline constexpr std::string_view StartDay = "開始日";
+inline constexpr std::string_view Day = "日";
+inline constexpr std::string_view RoundingUnit = "繰り上げ単位";
+inline constexpr std::string_view Seconds = "秒";
+inline constexpr std::string_view TimeCorrection = "接続時間の修正";
+inline constexpr std::string_view MeasurementGroup = "計測設定";
+inline constexpr std::string_view ConnectionTime = "接続時間";
+inline constexpr std::string_view WatchOff = "無効";
+inline constexpr std::string_view WatchedKind = "監視対象";
+inline constexpr std::string_view HangUpGroup = "切断設定";
+inline constexpr std::string_view FormatMinutes = "分 秒";
+inline constexpr std::string_view FormatHours = "時間 分 秒";
+inline constexpr std::string_view FormatGroup = "時間表示形式";
+inline constexpr std::string_view ChangePassword = "パスワード変更";
+
+// 152, the time entry.
+inline constexpr std::string_view TimeEntryCaption = "時間入力";
+inline constexpr std::string_view Hours = "時間";
+inline constexpr std::string_view Minutes = "分";
+
+}  // namespace varnel::strings::dialog
