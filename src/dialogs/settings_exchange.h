@@ -51,8 +51,9 @@ struct PasswordField {
   friend bool operator==(const PasswordField&, const PasswordField&) = default;
 };
 
-// What the masked field shows for a password that is set; eight bytes, so it passes the check.
-inline constexpr std::string_view PasswordPlaceholder = "********";
+// What the masked field shows for a password that is set: short enough to show whole, and
+// within the eight bytes the save checks.
+inline constexpr std::string_view PasswordPlaceholder = "****";
 
 // The field's starting state for a stored Password value: empty when none is set.
 PasswordField startingPasswordField(std::string_view storedPassword);

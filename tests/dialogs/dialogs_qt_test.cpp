@@ -427,7 +427,9 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
 }  // namespace varnel
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);
+  // The test discovery only lists the tests, where no display may be at hand.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Screenshots of the settings dialog and of the time entry on a private X server with openbox.
+# Usage: tests/dialogs/screenshots.sh BUILD_DIR OUT_DIR
+set -euo pipefail
+build=$1
+out=$2
+mkdir -p "$out"
+tmp=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
+
+exec 3>"$tmp/display"
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp &
+for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=:$(cat "$tmp/display")
+unset DBUS_SESSION_BUS_ADDRESS
+export HOME=$tmp XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+openbox --sm-disable &
+sleep 0.5
+
+shoot() {
+  "$build/tests/dialogs/dialog_preview" "$1" &
+  local pid=$!
+  sleep 1.5
+  import -window root "$tmp/full.png"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+  # The dialogs open centred on the screen; keep the middle of it.
+  convert "$tmp/full.png" -crop 480x360+80+60 +repage "$out/$2"
+}
+shoot settings settings-dialog.png
+shoot time-entry time-entry.png
