@@ -10,8 +10,10 @@
 namespace varnel {
 namespace {
 
-using templates::IdCancel;
 using templates::IdOk;
+
+// The password dialog's entry field.
+constexpr int EntryField = 1020;
 
 int id(std::uint32_t control) {
   return static_cast<int>(control);
@@ -72,12 +74,12 @@ PasswordDialog::PasswordDialog(MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::PasswordDialog, messages, owner) {}
 
 PasswordDialog::~PasswordDialog() {
-  wipeField(control<QLineEdit>(id(SettingsControl::Password)));
+  wipeField(control<QLineEdit>(EntryField));
   wipe(entry);
 }
 
 void PasswordDialog::exchange(DataExchange& dx) {
-  dx.text(id(SettingsControl::Password), entry, PasswordMaxBytes);
+  dx.text(EntryField, entry, PasswordMaxBytes);
 }
 
 TimeEntryDialog::TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner)
