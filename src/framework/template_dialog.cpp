@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -24,6 +25,9 @@ namespace varnel {
 namespace {
 
 using templates::Kind;
+
+// SM_CXICON: the size an icon control shows its icon at.
+constexpr int LargeIconSize = 32;
 namespace style = templates::style;
 
 QString qt(std::string_view s) {
@@ -78,6 +82,13 @@ DialogBase dialogBase(const QFont& font) {
 
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
   return {scale(x, base.x, 4), scale(y, base.y, 8), scale(w, base.x, 4), scale(h, base.y, 8)};
+}
+
+QIcon resourceIcon(std::string_view number) {
+  QIcon icon;
+  const QDir dir(QStringLiteral(":/icons/") + qt(number));
+  for (const QString& file : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(file));
+  return icon;
 }
 
 // FieldValidator
@@ -273,14 +284,15 @@ void TemplateDialog::build() {
         break;
       case Kind::icon: {
         auto* label = new QLabel(this);
-        const QRect r = toPixels(base_, c.x, c.y, c.w, c.h);
-        const QIcon icon(QStringLiteral(":/icons/%1").arg(qt(c.text)));
-        label->setPixmap(icon.pixmap(r.size()));
+        // A large icon at its own size, as the platform draws it; the control grows to it.
+        label->setPixmap(resourceIcon(c.text).pixmap(LargeIconSize, LargeIconSize));
         widget = label;
         break;
       }
     }
-    widget->setGeometry(toPixels(base_, c.x, c.y, c.w, c.h));
+    QRect at = toPixels(base_, c.x, c.y, c.w, c.h);
+    if (c.kind == Kind::icon) at.setSize(at.size().expandedTo(QSize(LargeIconSize, LargeIconSize)));
+    widget->setGeometry(at);
     widget->setProperty("controlId", c.id);
     if (c.kind == Kind::groupBox) widget->lower();  // a frame behind the controls it holds
     const bool focusable = c.kind == Kind::pushButton || c.kind == Kind::defaultPushButton ||
@@ -385,9 +397,12 @@ void TemplateDialog::centre() {
   const ScreenRect workArea = rectOf(screen->availableGeometry());
   const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
   const ScreenRect over = overOwner ? rectOf(owner->frameGeometry()) : workArea;
-  const QRect frame = frameGeometry();
+  QSize frame = frameGeometry().size();
+  // A window that was never shown has no frame yet; one shown beside it tells its likely size.
+  if (frame == size() && overOwner) frame += owner->frameGeometry().size() - owner->size();
   const ScreenPoint at = centredIn(over, workArea, frame.width(), frame.height());
   move(at.x, at.y);
+  if (!isVisible()) moved();
 }
 
 void TemplateDialog::create() {
@@ -419,10 +434,17 @@ void TemplateDialog::reject() {
   command(templates::IdCancel);
 }
 
+void TemplateDialog::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  moved();
+}
+
 void TemplateDialog::closeEvent(QCloseEvent* event) {
   // The close box is the cancel command; whether the dialog goes is that command's business.
+  // A dialog without a system menu has no close box, and the window manager's own close does
+  // nothing either.
   event->ignore();
-  command(templates::IdCancel);
+  if (has(template_.windowStyle, templates::window::sysMenu)) command(templates::IdCancel);
 }
 
 }  // namespace varnel

@@ -51,6 +51,8 @@
 
 class QButtonGroup;
 class QFont;
+class QIcon;
+class QMoveEvent;
 class QLineEdit;
 
 namespace varnel {
@@ -68,6 +70,8 @@ QFont dialogFont();
 DialogBase dialogBase(const QFont& font);
 // A rectangle in dialog units to pixels, each side rounded as the platform does.
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h);
+// Icon resource `number` (templates::AppIconText and the like) in every size it comes in.
+QIcon resourceIcon(std::string_view number);
 
 // What the user can type or paste into an edit control: at most maxBytes code page 932 bytes
 // (cp932Length; 0 for no limit), only digits, and, for a field that does not scroll, only what
@@ -155,8 +159,13 @@ class TemplateDialog : public QDialog {
   // WM_INITDIALOG: by default the load exchange. False when it placed the focus itself.
   virtual bool initDialog();
 
+  // WM_MOVE: the window has moved; also called when the centring moved a hidden window, which
+  // Qt tells only once it is shown.
+  virtual void moved() {}
+
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
 
  private:
   void build();

@@ -24,7 +24,7 @@ Monitor::~Monitor() = default;
 
 void Monitor::create() {
   controller_.startUp();
-  window_.initialise(state_, store_);
+  window_.create();
 }
 
 void Monitor::destroy() {
@@ -36,6 +36,40 @@ void Monitor::destroy() {
 void Monitor::post(Notification n) {
   QCoreApplication::postEvent(this, new NotificationEvent(n));
 }
+
+void Monitor::command(std::uint32_t id) {
+  if (destroyed_) return;
+  switch (id) {
+    case command::exit:
+      exitCommand();
+      break;
+    case command::hideMonitor:
+      window_.hideMonitor();
+      break;
+    case command::about:
+      window_.showAboutBox();
+      break;
+    case command::settings:
+      settingsCommand();
+      break;
+    case command::hangUpButton:
+    case command::hangUpItem:
+      line_.hangUp();
+      break;
+    case command::showMonitor:
+      window_.showMonitor();
+      break;
+    case command::connect:
+      line_.connect();
+      break;
+    default:
+      break;
+  }
+}
+
+// The exit command and the settings dialog come with the password gate.
+void Monitor::exitCommand() {}
+void Monitor::settingsCommand() {}
 
 void Monitor::timerEvent(QTimerEvent*) {
   if (!destroyed_) controller_.onTick();

@@ -8,9 +8,9 @@
 
 #include "framework/clock.h"
 #include "framework/qt_message_box.h"
-#include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/monitor_window.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
@@ -35,7 +35,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster {
+class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -47,6 +47,12 @@ class Monitor final : public QObject, public NotificationPoster {
 
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
+
+  // The message table of the window's commands: its buttons, the tray menu and the dialogs
+  // come here. Nothing is handled once the shutdown has begun.
+  void command(std::uint32_t id) override;
+
+  MonitorWindow& window() { return window_; }
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -60,13 +66,17 @@ class Monitor final : public QObject, public NotificationPoster {
   NmRemoteAccess remote_;
   QtMessageBox messages_;
   MonitorState state_;
-  HeadlessWindow window_;
+  MonitorWindow window_{state_, store_, messages_, *this};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
   bool destroyed_ = false;
+
+  // Commands 1 and 1006, for the exit command and the settings dialog.
+  void exitCommand();
+  void settingsCommand();
 };
 
 }  // namespace varnel
