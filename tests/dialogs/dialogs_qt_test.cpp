@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "accounting/types.h"
 #include "framework/fake_clock.h"
@@ -421,6 +422,9 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
   EXPECT_EQ(count("writeInt Settings/ResetDay=9"), 0);
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   EXPECT_TRUE(messages.shown.empty());
+  // The exit leaves Qt refusing further event loops until the application's own has run.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 }  // namespace
