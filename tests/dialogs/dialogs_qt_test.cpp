@@ -323,6 +323,9 @@ TEST_F(SettingsDialogTest, PlaceholderGoesAtTheFirstEditAndOnlyThen) {
       {"Japanese committed",
        [](QLineEdit* f) { commitText(f, QStringLiteral("暗号")); },
        {"暗号", false}},
+      {"nine typed, eight kept",
+       [](QLineEdit* f) { QTest::keyClicks(f, "abcdefghi"); },
+       {"abcdefgh", false}},
   };
   for (const Case& k : cases) {
     data = someData();
