@@ -1,18 +1,9 @@
 #include "dialogs/monitor_commands.h"
 
-#include <sodium.h>
-
 #include "accounting/display_texts.h"
 #include "resources/strings.h"
 
 namespace varnel {
-
-void wipe(std::string& secret) {
-  // Up to the capacity: a shorter text may have left bytes of a longer one behind.
-  secret.resize(secret.capacity());
-  sodium_memzero(secret.data(), secret.size());
-  secret.clear();
-}
 
 SettingsData settingsData(const MonitorState& s) {
   SettingsData d;

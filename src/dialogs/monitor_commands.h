@@ -74,7 +74,4 @@ class MonitorCommands {
   Parts p_;
 };
 
-// Overwrites the text's whole buffer before emptying it.
-void wipe(std::string& secret);
-
 }  // namespace varnel

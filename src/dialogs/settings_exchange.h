@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "framework/data_exchange.h"
 
@@ -44,12 +45,24 @@ inline constexpr std::uint32_t HoursMax = 999;
 // while the field still shows the text it was loaded with in place of a stored password; the
 // field drops it at the first edit of any kind, so a typed text never passes for it, whatever
 // it reads.
+// Every copy overwrites its text when it goes.
 struct PasswordField {
   std::string text;
   bool placeholder = false;
 
+  PasswordField() = default;
+  PasswordField(std::string t, bool p) : text(std::move(t)), placeholder(p) {}
+  PasswordField(const PasswordField&) = default;
+  PasswordField(PasswordField&&) = default;
+  PasswordField& operator=(const PasswordField&) = default;
+  PasswordField& operator=(PasswordField&&) = default;
+  ~PasswordField();
+
   friend bool operator==(const PasswordField&, const PasswordField&) = default;
 };
+
+// Overwrites the text's whole buffer before emptying it.
+void wipe(std::string& secret);
 
 // What the masked field shows for a password that is set: short enough to show whole, and
 // within the eight bytes the save checks.
