@@ -26,6 +26,11 @@ namespace {
 
 using templates::Kind;
 
+// QLineEdit's own space on each side of its text, and the (negative) margin the builder adds
+// to it, so that a narrow field holds as many digits as the platform's edit control does.
+constexpr int QLineEditInnerMargin = 2;
+constexpr int FieldTextMargin = -1;
+
 // SM_CXICON: the size an icon control shows its icon at.
 constexpr int LargeIconSize = 32;
 namespace style = templates::style;
@@ -107,8 +112,9 @@ bool FieldValidator::fits(const QString& text) const {
     const int frame =
         field_.hasFrame() ? field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     const QMargins margins = field_.textMargins();
-    // QLineEdit keeps 2 pixels free on each side of its text.
-    const int room = field_.width() - 2 * frame - margins.left() - margins.right() - 4;
+    // QLineEdit keeps QLineEditInnerMargin pixels free on each side of its text.
+    const int room = field_.width() - 2 * frame - margins.left() - margins.right() -
+                     2 * (QLineEditInnerMargin + FieldTextMargin);
     if (QFontMetrics(field_.font()).horizontalAdvance(text) > room) return false;
   }
   return true;
@@ -254,6 +260,7 @@ void TemplateDialog::build() {
       case Kind::edit: {
         auto* field = new QLineEdit(this);
         field->setFrame(has(c.style, style::border));
+        field->setTextMargins(FieldTextMargin, 0, FieldTextMargin, 0);
         field->setReadOnly(has(c.style, style::readOnly));
         field->setAlignment(alignmentOf(c.style));
         if (has(c.style, style::password)) field->setEchoMode(QLineEdit::Password);

@@ -80,7 +80,7 @@ class MonitorOnX : public testing::Test {
       return rig->frameRect(id).has_value();
     });
     // The frame may still be settling; give Qt its configure events.
-    XRig::waitFor([] { return false; }, 200);
+    XRig::pause(200);
     return id;
   }
 
@@ -167,10 +167,9 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
     const QRect box = *rig->frameRect(about.front());
     const QRect owner = *rig->frameRect(id);
     EXPECT_LE(std::abs(box.center().x() - owner.center().x()), 2);
-    if (!screenshotDir().isEmpty())
-      rig->screenshot(screenshotDir() + "/about-screen.png")
-          .copy(box.adjusted(-8, -8, 8, 8))
-          .save(screenshotDir() + "/about.png");
+    if (!screenshotDir().isEmpty()) {
+      rig->screenshot().copy(box.adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+    }
     ASSERT_TRUE(rig->key("Escape"));
   });
   ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
@@ -178,6 +177,40 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); });
   EXPECT_TRUE(seen);
   EXPECT_TRUE(rig->windowsNamed(AboutTitle).isEmpty());
+}
+
+TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
+  start("[Settings]\nWinPos=\"300,200\"\n");
+  for (const char* keys : {"Escape", "Return", "alt+F4"}) {
+    SCOPED_TRACE(keys);
+    const QString id = show();
+    ASSERT_FALSE(id.isEmpty());
+    ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
+    ASSERT_TRUE(rig->key(keys));
+    EXPECT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+    EXPECT_TRUE(monitor->window().isHidden());
+  }
+}
+
+TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALine) {
+  start("[Settings]\nWinPos=\"300,200\"\n");
+  const QString id = show();
+  ASSERT_FALSE(id.isEmpty());
+  QWidget* button = monitor->window().control(1018);
+  EXPECT_FALSE(button->isEnabled());
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
+  const QPoint at = button->mapToGlobal(button->rect().center());
+  ASSERT_TRUE(rig->click(at.x(), at.y()));
+  ASSERT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
+  EXPECT_TRUE(XRig::waitFor([&] { return !button->isEnabled(); })) << "the line went down";
+
+  // The tray menu's connect item, through the same dispatcher.
+  const QString dialUp = mock->addProfile("dial-up", "gsm", 100);
+  ASSERT_FALSE(dialUp.isEmpty());
+  monitor->command(command::connect);
+  EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
 // With a line up, so every field shows a text: the picture of the window, and the closing
@@ -191,7 +224,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
-  XRig::waitFor([] { return false; }, 1200);  // a tick or so, for the running totals
+  XRig::pause(2500);  // a few ticks, for the running totals
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
@@ -229,7 +262,7 @@ TEST(Program, StartsWithNothingShownAndTheCentredPlaceStored) {
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
   EXPECT_TRUE(XRig::waitFor([&] { return rig->storedText("Settings/WinPos").has_value(); }));
-  XRig::waitFor([] { return false; }, 500);
+  XRig::pause(500);
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();

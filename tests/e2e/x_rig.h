@@ -10,12 +10,14 @@
 #pragma once
 
 #include <QImage>
+#include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <optional>
 
 namespace varnel::test {
@@ -77,6 +79,10 @@ class XRig {
 
   // Polls until `holds` or until ms have passed, running the calling thread's event loop.
   static bool waitFor(const std::function<bool()>& holds, int ms = 5000);
+  // Runs the event loop for ms, for things that have no sign to wait for.
+  static void pause(int ms) {
+    waitFor([] { return false; }, ms);
+  }
 
  private:
   bool startProcess(QProcess& p, const QString& program, const QStringList& args);

@@ -265,6 +265,8 @@ TEST_F(MonitorWindowTest, TheClosingNoticeStandsAtTheWindowsPlaceEvenWhenItIsHid
   EXPECT_EQ(notice->windowTitle(), QStringLiteral("Varnel 終了中"));
   EXPECT_EQ(notice->frameGeometry().topLeft(), window->geometry().topLeft());
   EXPECT_FALSE(notice->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  notice->close();
+  EXPECT_TRUE(notice->isVisible()) << "the notice has no close box to close it by";
   window->destroyClosingNotice();
   EXPECT_EQ(window->findChild<TemplateDialog*>(), nullptr);
 }
