@@ -248,7 +248,7 @@ TEST_F(SettingsDialogTest, TimeEntryShowsTheSplitAndOkPutsTheJoinedValueBack) {
         press(t, Qt::Key_Return);
         EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(59)});
         EXPECT_TRUE(t.isVisible());
-        t.setControlText(1024, "999");
+        retype(field(t, 1024), "999");
         retype(field(t, 1025), "59");
         retype(field(t, 1026), "5x9");  // digits only: the letter never arrives
         EXPECT_EQ(field(t, 1026)->text(), QStringLiteral("59"));
