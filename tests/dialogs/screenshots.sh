@@ -18,15 +18,14 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 openbox --sm-disable &
 sleep 0.5
 
+# The window titled $2 with its frame, once the preview has opened it.
 shoot() {
   "$build/tests/dialogs/dialog_preview" "$1" &
   local pid=$!
-  sleep 1.5
-  import -window root "$tmp/full.png"
+  sleep 2
+  import -frame -window "$(xdotool search --name "^$2\$" | tail -1)" "$out/$3"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
-  # The dialogs open centred on the screen; keep the middle of it.
-  convert "$tmp/full.png" -crop 480x360+80+60 +repage "$out/$2"
 }
-shoot settings settings-dialog.png
-shoot time-entry time-entry.png
+shoot settings "Varnel の設定" settings-dialog.png
+shoot time-entry "時間入力" time-entry.png
