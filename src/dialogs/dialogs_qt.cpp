@@ -199,12 +199,11 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == password_ && placeholder_) {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      const bool edits = !key->text().isEmpty() || key->key() == Qt::Key_Backspace ||
-                         key->key() == Qt::Key_Delete || key->matches(QKeySequence::Paste);
-      const bool moves = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab ||
-                         key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
-                         key->key() == Qt::Key_Escape;
-      if (edits && !moves) dropPlaceholder();
+      const bool typesText = !key->text().isEmpty() && key->text().front().isPrint();
+      if (typesText || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
+          key->matches(QKeySequence::Paste)) {
+        dropPlaceholder();
+      }
     } else if (event->type() == QEvent::InputMethod &&
                !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty()) {
       dropPlaceholder();

@@ -315,6 +315,8 @@ TEST_F(SettingsDialogTest, PlaceholderGoesAtTheFirstEditAndOnlyThen) {
       {"left alone", [](QLineEdit*) {}, startingPasswordField("stored")},
       {"tabbed through", [](QLineEdit* f) { f->setFocus(Qt::TabFocusReason); },
        startingPasswordField("stored")},
+      {"select all", [](QLineEdit* f) { QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier); },
+       startingPasswordField("stored")},
       {"a key typed", [](QLineEdit* f) { QTest::keyClicks(f, "a"); }, {"a", false}},
       {"backspace", [](QLineEdit* f) { QTest::keyClick(f, Qt::Key_Backspace); }, {"", false}},
       {"the placeholder typed",
