@@ -199,7 +199,8 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == password_ && placeholder_) {
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      const bool typesText = !key->text().isEmpty() && key->text().front().isPrint();
+      const bool shortcut = (key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)) != 0;
+      const bool typesText = !shortcut && !key->text().isEmpty() && key->text().front().isPrint();
       if (typesText || key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete ||
           key->matches(QKeySequence::Paste)) {
         dropPlaceholder();
