@@ -49,7 +49,8 @@ struct Rig {
     }
     bus = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(mock.address(), QStringLiteral("bench")));
-    snapshot = std::make_unique<NmRemoteAccess>(*bus, NmOptions{CallTimeoutMs, 3600 * 1000});
+    snapshot =
+        std::make_unique<NmRemoteAccess>(mock.address(), NmOptions{CallTimeoutMs, 3600 * 1000});
     direct = std::make_unique<DirectPoll>(*bus, CallTimeoutMs);
     return test::settle([&] { return pollOnce(*snapshot); }) && pollOnce(*direct);
   }

@@ -18,7 +18,10 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), remote_(QDBusConnection::systemBus()) {}
+Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {
+  window_.setTrayIcon(tray_);
+  tray_.watchRightPresses(window_);
+}
 
 Monitor::~Monitor() = default;
 

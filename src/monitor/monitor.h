@@ -14,6 +14,7 @@
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
 #include "monitor/monitor_window.h"
+#include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
@@ -70,6 +71,10 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   QtMessageBox messages_;
   MonitorState state_;
   MonitorWindow window_{state_, store_, messages_, *this};
+  QtTray tray_{state_.trayMenuPending,
+               flags_,
+               clock_,
+               {[this] { window_.showMonitor(); }, [this](std::uint32_t id) { command(id); }}};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // Declared after everything it uses, so it is gone before they are.

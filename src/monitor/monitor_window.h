@@ -12,6 +12,8 @@
 #include "framework/template_dialog.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/tray.h"
+#include "resources/commands.h"
 #include "store/settings_store.h"
 
 namespace varnel {
@@ -23,18 +25,6 @@ class CommandTarget {
   virtual void command(std::uint32_t id) = 0;
 };
 
-// Commands of the window and the tray menu.
-namespace command {
-inline constexpr std::uint32_t exit = 1;
-inline constexpr std::uint32_t hideMonitor = 2;
-inline constexpr std::uint32_t about = 16;
-inline constexpr std::uint32_t settings = 1006;
-inline constexpr std::uint32_t hangUpButton = 1018;
-inline constexpr std::uint32_t showMonitor = 32771;
-inline constexpr std::uint32_t connect = 32774;
-inline constexpr std::uint32_t hangUpItem = 32775;
-}  // namespace command
-
 class MonitorWindow final : public TemplateDialog, public WindowSide {
  public:
   MonitorWindow(MonitorState& state, SettingsStore& store, MessageBox& messages,
@@ -44,9 +34,14 @@ class MonitorWindow final : public TemplateDialog, public WindowSide {
   // WindowSide
   void refreshTexts(const DisplayTexts& texts) override;
   void enableDisconnectButton(bool enabled) override;
-  // The tray icon comes with its own adapter; the window has none.
-  void addTrayIcon() override {}
-  void removeTrayIcon() override {}
+  // The tray icon comes with its own adapter, set once before the start-up.
+  void setTrayIcon(TrayIcon& tray) { tray_ = &tray; }
+  void addTrayIcon() override {
+    if (tray_) tray_->addTrayIcon();
+  }
+  void removeTrayIcon() override {
+    if (tray_) tray_->removeTrayIcon();
+  }
   void showClosingNotice() override;
   void destroyClosingNotice() override;
   WindowPos windowPosition() override;
@@ -71,6 +66,7 @@ class MonitorWindow final : public TemplateDialog, public WindowSide {
   CommandTarget& commands_;
   QPointer<TemplateDialog> notice_;
   bool frameClamped_ = false;
+  TrayIcon* tray_ = nullptr;
 };
 
 }  // namespace varnel

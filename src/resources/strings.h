@@ -41,6 +41,14 @@ inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数�
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
+// Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
+inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
+inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
+inline constexpr std::string_view MenuConnect = "接続(&D)";
+inline constexpr std::string_view MenuHangUp = "切断(&H)";
+inline constexpr std::string_view MenuExit = "終了(&X)";
+
 }  // namespace varnel::strings
 
 // Texts of the dialog templates (resources/templates.h), by template.

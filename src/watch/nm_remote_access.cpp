@@ -1,11 +1,14 @@
 #include "watch/nm_remote_access.h"
 
 #include <QDBusArgument>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
+#include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "watch/nm_values.h"
@@ -14,298 +17,388 @@ namespace varnel {
 
 using namespace nm;
 
-NmRemoteAccess::NmRemoteAccess(const QDBusConnection& bus, NmOptions options, QObject* parent)
+namespace {
+
+const QString LocalPath = QStringLiteral("/org/freedesktop/DBus/Local");
+const QString LocalIface = QStringLiteral("org.freedesktop.DBus.Local");
+
+QDBusMessage managerCall(const QString& method, const QString& path) {
+  auto call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerIface, method);
+  call << QVariant::fromValue(QDBusObjectPath(path));
+  return call;
+}
+
+}  // namespace
+
+// The stored profiles' settings, asked for all at once; the best is activated when the last
+// answer is in.
+struct NmRemoteAccess::ProfileSearch {
+  std::size_t waiting = 0;
+  bool unreachable = false;  // then no choice is sure to be the best, and none is made
+  QString best;
+  qulonglong bestUsed = 0;
+};
+
+NmRemoteAccess::NmRemoteAccess(QString busAddress, NmOptions options, QObject* parent)
     : QObject(parent),
-      bus_(bus),
+      address_(std::move(busAddress)),
+      bus_(QString()),
       options_(options),
-      serviceWatcher_(
-          new QDBusServiceWatcher(Service, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
+      serviceWatcher_(new QDBusServiceWatcher(this)),
+      retryMs_(options.retryFirstMs) {
+  serviceWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
+  serviceWatcher_->addWatchedService(Service);
   connect(serviceWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
           &NmRemoteAccess::onOwnerChanged);
-  subscribe(true);
 
-  refreshTimer_.setInterval(options_.refreshIntervalMs);
-  connect(&refreshTimer_, &QTimer::timeout, this, &NmRemoteAccess::refresh);
-  refreshTimer_.start();
-  refresh();
+  safetyTimer_.setInterval(options_.safetyIntervalMs);
+  connect(&safetyTimer_, &QTimer::timeout, this, &NmRemoteAccess::safetyRead);
+  safetyTimer_.start();
+  retryTimer_.setSingleShot(true);
+  connect(&retryTimer_, &QTimer::timeout, this, &NmRemoteAccess::retry);
+
+  openBus();
 }
 
 NmRemoteAccess::~NmRemoteAccess() {
   subscribe(false);
+  QDBusConnection::disconnectFromBus(connectionName_);
+}
+
+QString NmRemoteAccess::systemBusAddress() {
+  return qEnvironmentVariable("DBUS_SYSTEM_BUS_ADDRESS",
+                              QStringLiteral("unix:path=/var/run/dbus/system_bus_socket"));
+}
+
+void NmRemoteAccess::openBus() {
+  if (!connectionName_.isEmpty()) {
+    subscribe(false);
+    QDBusConnection::disconnectFromBus(connectionName_);
+  }
+  connectionName_ =
+      QStringLiteral("varnel-nm-%1-%2").arg(reinterpret_cast<quintptr>(this)).arg(++connections_);
+  bus_ = QDBusConnection::connectToBus(address_, connectionName_);
+  changed(snapshot_.reset());
+  connectPending_ = false;
+  if (!bus_.isConnected()) {
+    retryTimer_.start(retryMs_);
+    retryMs_ = std::min(retryMs_ * 2, options_.retryLastMs);
+    return;
+  }
+  serviceWatcher_->setConnection(bus_);
+  subscribe(true);
+  readList(true);
 }
 
 void NmRemoteAccess::subscribe(bool on) {
-  const auto hook = [&](const QString& path, const QString& iface, const QString& name,
-                        const QStringList& firstArgument, const char* slot) {
+  const auto hook = [&](const QString& service, const QString& path, const QString& iface,
+                        const QString& name, const QStringList& firstArgument, const char* slot) {
     if (on) {
-      bus_.connect(Service, path, iface, name, firstArgument, QString(), this, slot);
+      bus_.connect(service, path, iface, name, firstArgument, QString(), this, slot);
     } else {
-      bus_.disconnect(Service, path, iface, name, firstArgument, QString(), this, slot);
+      bus_.disconnect(service, path, iface, name, firstArgument, QString(), this, slot);
     }
   };
   // Property changes are filtered by the interface in their first argument, so that the many
   // changes of devices and access points never wake us.
-  hook(ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"), {ManagerIface},
+  hook(Service, ManagerPath, PropertiesIface, QStringLiteral("PropertiesChanged"), {ManagerIface},
        SLOT(onManagerPropertiesChanged(QDBusMessage)));
-  hook(QString(), PropertiesIface, QStringLiteral("PropertiesChanged"), {ActiveIface},
+  hook(Service, QString(), PropertiesIface, QStringLiteral("PropertiesChanged"), {ActiveIface},
        SLOT(onActivePropertiesChanged(QDBusMessage)));
-  hook(QString(), ActiveIface, QStringLiteral("StateChanged"), {},
+  hook(Service, QString(), ActiveIface, QStringLiteral("StateChanged"), {},
        SLOT(onActiveStateChanged(QDBusMessage)));
+  // The connection's own word that the bus went away.
+  hook(QString(), LocalPath, LocalIface, QStringLiteral("Disconnected"), {},
+       SLOT(onDisconnected()));
 }
 
 Enumeration NmRemoteAccess::enumerate() {
-  std::lock_guard lock(mutex_);
-  if (!listKnown_ || failed_) return {NmError::Unavailable, 0, 0};
-  Enumeration result;
-  for (const auto& [handle, entry] : entries_) {
-    if (!entry.loaded) return {NmError::Incomplete, 0, 0};
-    if (!entry.dialUp) continue;
-    if (result.count == 0) result.first = handle;  // the map is ordered: oldest first
-    ++result.count;
-  }
-  if (result.count > MaxDialUpConnections) return {NmError::TooManyConnections, 0, 0};
-  return result;
+  return snapshot_.enumerate();
 }
 
 ConnectionStatus NmRemoteAccess::status(ConnectionHandle handle) {
-  std::lock_guard lock(mutex_);
-  if (!listKnown_ || failed_) return {NmError::Unavailable, false};
-  const auto it = entries_.find(handle);
-  if (it == entries_.end() || !it->second.loaded || !it->second.stateKnown) {
-    return {NmError::NoSuchConnection, false};
-  }
-  return {0, it->second.state == NmStateActivated};
+  return snapshot_.status(handle);
+}
+
+void NmRemoteAccess::setHangUpListener(HangUpListener* listener) {
+  hangUpListener_ = listener;
+}
+
+bool NmRemoteAccess::setChangeListener(ChangeListener* listener) {
+  changeListener_ = listener;
+  return true;
+}
+
+void NmRemoteAccess::changed(bool what) {
+  if (what && changeListener_) changeListener_->remoteChanged();
 }
 
 void NmRemoteAccess::hangUp(ConnectionHandle handle) {
-  QString path;
-  {
-    std::lock_guard lock(mutex_);
-    const auto it = entries_.find(handle);
-    if (it == entries_.end()) return;
-    path = it->second.path;
-  }
-  auto call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerIface,
-                                             QStringLiteral("DeactivateConnection"));
-  call << QVariant::fromValue(QDBusObjectPath(path));
-  bus_.call(call, QDBus::Block, options_.callTimeoutMs);
+  const auto path = snapshot_.pathOf(handle);
+  if (!path) return;
+  // Not through callAsync: a refusal is reported even when the service has changed since.
+  auto* watcher = new QDBusPendingCallWatcher(
+      bus_.asyncCall(
+          managerCall(QStringLiteral("DeactivateConnection"), QString::fromStdString(*path)),
+          options_.callTimeoutMs),
+      this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this, handle](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (reply.type() != QDBusMessage::ErrorMessage || !hangUpListener_) return;
+            const QString reason =
+                reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+            hangUpListener_->hangUpRefused(handle, reason.toStdString());
+          });
 }
 
 void NmRemoteAccess::attemptConnect() {
-  if (dialUpActive()) return;
-
-  const QDBusMessage listed =
-      bus_.call(QDBusMessage::createMethodCall(Service, SettingsPath, SettingsIface,
-                                               QStringLiteral("ListConnections")),
-                QDBus::Block, options_.callTimeoutMs);
-  if (!isReply(listed)) return;
-  const auto profiles = objectPaths(listed.arguments().value(0));
-  if (!profiles) return;
-
-  QString best;
-  qulonglong bestUsed = 0;
-  for (const QString& profile : *profiles) {
-    const QDBusMessage reply =
-        bus_.call(QDBusMessage::createMethodCall(Service, profile, ProfileIface,
-                                                 QStringLiteral("GetSettings")),
-                  QDBus::Block, options_.callTimeoutMs);
-    if (!isReply(reply)) {
-      if (serviceLevelError(reply)) return;  // one timeout is enough to give up
-      continue;
-    }
-    const QVariant settings = reply.arguments().value(0);
-    if (settings.metaType() != QMetaType::fromType<QDBusArgument>()) continue;
-    const auto arg = settings.value<QDBusArgument>();
-    if (arg.currentSignature() != QLatin1String("a{sa{sv}}")) continue;
-    QMap<QString, QVariantMap> groups;
-    arg >> groups;
-    const QVariantMap connection = groups.value(QStringLiteral("connection"));
-    if (!isDialUpType(stringValue(connection.value(QStringLiteral("type"))))) continue;
-    const QVariant used = connection.value(QStringLiteral("timestamp"));
-    const qulonglong lastUsed =
-        used.metaType() == QMetaType::fromType<qulonglong>() ? used.toULongLong() : 0;
-    if (best.isEmpty() || lastUsed > bestUsed) {
-      best = profile;
-      bestUsed = lastUsed;
-    }
-  }
-  if (best.isEmpty()) return;
-
-  auto call = QDBusMessage::createMethodCall(Service, ManagerPath, ManagerIface,
-                                             QStringLiteral("ActivateConnection"));
-  call << QVariant::fromValue(QDBusObjectPath(best))
-       << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
-       << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-  bus_.call(call, QDBus::Block, options_.callTimeoutMs);
+  if (connectPending_ || snapshot_.dialUpActive()) return;
+  connectPending_ = true;
+  callAsync(QDBusMessage::createMethodCall(Service, SettingsPath, SettingsIface,
+                                           QStringLiteral("ListConnections")),
+            [this](const QDBusMessage& listed) {
+              const auto profiles =
+                  isReply(listed) ? objectPaths(listed.arguments().value(0)) : std::nullopt;
+              if (!profiles || profiles->isEmpty()) {
+                connectPending_ = false;
+                return;
+              }
+              auto search = std::make_shared<ProfileSearch>();
+              search->waiting = static_cast<std::size_t>(profiles->size());
+              for (const QString& profile : *profiles) {
+                callAsync(QDBusMessage::createMethodCall(Service, profile, ProfileIface,
+                                                         QStringLiteral("GetSettings")),
+                          [this, search, profile](const QDBusMessage& reply) {
+                            // Any other error is this one profile's: another user's private
+                            // profile is refused to us, and is skipped.
+                            if (!isReply(reply)) search->unreachable |= serviceLevelError(reply);
+                            const auto settings = isReply(reply)
+                                                      ? settingsGroups(reply.arguments().value(0))
+                                                      : std::nullopt;
+                            if (settings && isDialUpProfile(*settings)) {
+                              const QVariant used = settings->value(QStringLiteral("connection"))
+                                                        .value(QStringLiteral("timestamp"));
+                              const qulonglong lastUsed =
+                                  used.metaType() == QMetaType::fromType<qulonglong>()
+                                      ? used.toULongLong()
+                                      : 0;
+                              if (search->best.isEmpty() || lastUsed > search->bestUsed) {
+                                search->best = profile;
+                                search->bestUsed = lastUsed;
+                              }
+                            }
+                            if (--search->waiting == 0) activateBest(*search);
+                          });
+              }
+            });
 }
 
-void NmRemoteAccess::refresh() {
+void NmRemoteAccess::activateBest(const ProfileSearch& search) {
+  connectPending_ = false;
+  // A line that came up while we searched is not dialled again.
+  if (search.unreachable || search.best.isEmpty() || snapshot_.dialUpActive()) return;
+  auto call = managerCall(QStringLiteral("ActivateConnection"), search.best);
+  call << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
+       << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
+  bus_.asyncCall(call, options_.callTimeoutMs);  // the result is not awaited
+}
+
+void NmRemoteAccess::safetyRead() {
   if (!bus_.isConnected()) {
-    markFailed();
+    onDisconnected();
     return;
   }
+  if (snapshot_.failed()) return;  // the retry reads everything
+  readList(false);
+  for (const auto& [handle, path] : snapshot_.dialUp()) {
+    readState(handle, QString::fromStdString(path));
+  }
+}
+
+void NmRemoteAccess::retry() {
+  if (!bus_.isConnected()) {
+    openBus();
+  } else {
+    readList(true);
+  }
+}
+
+void NmRemoteAccess::readList(bool rereadAll) {
   auto call =
       QDBusMessage::createMethodCall(Service, ManagerPath, PropertiesIface, QStringLiteral("Get"));
   call << QString(ManagerIface) << QStringLiteral("ActiveConnections");
-  callAsync(call, [this](const QDBusMessage& reply) {
+  callAsync(call, [this, rereadAll](const QDBusMessage& reply) {
     const auto paths = isReply(reply) ? objectPaths(reply.arguments().value(0)) : std::nullopt;
     if (!paths) {
-      markFailed();
+      serviceFailed(reply);
       return;
     }
-    {
-      std::lock_guard lock(mutex_);
-      failed_ = false;
-    }
-    applyActiveList(*paths, true);
+    retryMs_ = options_.retryFirstMs;
+    // Everything is read again when the last read failed: signals may have been missed.
+    const bool all = rereadAll || snapshot_.failed();
+    changed(snapshot_.markAvailable());
+    applyList(*paths, all);
   });
+}
+
+void NmRemoteAccess::serviceFailed(const QDBusMessage& reply) {
+  changed(snapshot_.markFailed());
+  // An absent service is read again when it appears; anything else is tried again.
+  if (bus_.isConnected() && QDBusError(reply).type() == QDBusError::ServiceUnknown) return;
+  if (retryTimer_.isActive()) return;
+  retryTimer_.start(retryMs_);
+  retryMs_ = std::min(retryMs_ * 2, options_.retryLastMs);
 }
 
 void NmRemoteAccess::callAsync(const QDBusMessage& message,
                                std::function<void(const QDBusMessage&)> onReply) {
   auto* watcher =
       new QDBusPendingCallWatcher(bus_.asyncCall(message, options_.callTimeoutMs), this);
-  const std::uint64_t generation = generation_;
+  const std::uint64_t generation = snapshot_.generation();
   connect(watcher, &QDBusPendingCallWatcher::finished, this,
           [this, generation, onReply = std::move(onReply)](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
-            if (generation == generation_) onReply(finished->reply());
+            if (generation == snapshot_.generation()) onReply(finished->reply());
           });
 }
 
-void NmRemoteAccess::applyActiveList(const QStringList& paths, bool rereadAll) {
-  QStringList toLoad;
-  {
-    std::lock_guard lock(mutex_);
-    std::map<ConnectionHandle, Entry> next;
-    for (const QString& path : paths) {
-      ConnectionHandle handle = 0;
-      if (!handleFromPath(path, handle)) continue;
-      const auto old = entries_.find(handle);
-      if (old != entries_.end() && old->second.path == path) {
-        next.emplace(handle, std::move(old->second));
-        if (rereadAll) toLoad << path;
-      } else if (next.emplace(handle, Entry{path}).second) {
-        toLoad << path;
-      }
-    }
-    entries_ = std::move(next);
-    listKnown_ = true;
+void NmRemoteAccess::applyList(const QStringList& paths, bool rereadAll) {
+  std::vector<NmSnapshot::Listed> listed;
+  listed.reserve(static_cast<std::size_t>(paths.size()));
+  for (const QString& path : paths) {
+    ConnectionHandle handle = 0;
+    if (handleFromPath(path, handle)) listed.push_back({handle, path.toStdString()});
   }
-  for (const QString& path : toLoad) loadEntry(path);
+  std::vector<std::string> toRead;
+  changed(snapshot_.setList(listed, rereadAll, toRead));
+  for (const std::string& path : toRead) loadEntry(QString::fromStdString(path));
 }
 
 void NmRemoteAccess::loadEntry(const QString& path) {
+  ConnectionHandle handle = 0;
+  if (!handleFromPath(path, handle)) return;
   auto call =
       QDBusMessage::createMethodCall(Service, path, PropertiesIface, QStringLiteral("GetAll"));
   call << QString(ActiveIface);
-  callAsync(call, [this, path](const QDBusMessage& reply) {
-    if (!isReply(reply)) {
-      if (serviceLevelError(reply)) {
-        markFailed();
-      } else {
-        dropEntry(path);  // gone before we could read it
-      }
-      return;
-    }
-    const auto properties = propertyMap(reply.arguments().value(0));
+  callAsync(call, [this, handle, path](const QDBusMessage& reply) {
+    const auto properties = isReply(reply) ? propertyMap(reply.arguments().value(0)) : std::nullopt;
     if (!properties) {
-      markFailed();
+      entryFailed(handle, path, reply);
       return;
     }
-    applyEntryProperties(path, *properties);
+    const std::string key = path.toStdString();
+    changed(
+        snapshot_.setState(handle, key, stateValue(properties->value(QStringLiteral("State")))));
+    const QString type = stringValue(properties->value(QStringLiteral("Type")));
+    if (type != BluetoothType) {
+      changed(snapshot_.setDialUp(handle, key, isDialUpType(type)));
+      return;
+    }
+    const auto profile = objectPath(properties->value(QStringLiteral("Connection")));
+    if (!profile) {
+      changed(snapshot_.setDialUp(handle, key, false));
+      return;
+    }
+    loadBluetooth(handle, path, *profile);
   });
 }
 
-void NmRemoteAccess::applyEntryProperties(const QString& path, const QVariantMap& properties) {
-  ConnectionHandle handle = 0;
-  if (!handleFromPath(path, handle)) return;
-  const bool dialUp = isDialUpType(stringValue(properties.value(QStringLiteral("Type"))));
-  const auto state = stateValue(properties.value(QStringLiteral("State")));
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(handle);
-  if (it == entries_.end() || it->second.path != path) return;
-  it->second.loaded = true;
-  it->second.dialUp = dialUp;
-  it->second.stateKnown = state.has_value();
-  it->second.state = state.value_or(0);
+void NmRemoteAccess::loadBluetooth(ConnectionHandle handle, const QString& path,
+                                   const QString& profile) {
+  callAsync(
+      QDBusMessage::createMethodCall(Service, profile, ProfileIface, QStringLiteral("GetSettings")),
+      [this, handle, path](const QDBusMessage& reply) {
+        const auto settings =
+            isReply(reply) ? settingsGroups(reply.arguments().value(0)) : std::nullopt;
+        if (!settings) {
+          entryFailed(handle, path, reply);
+          return;
+        }
+        changed(snapshot_.setDialUp(handle, path.toStdString(), isDialUpProfile(*settings)));
+      });
 }
 
-void NmRemoteAccess::applyState(const QString& path, std::uint32_t state) {
-  ConnectionHandle handle = 0;
-  if (!handleFromPath(path, handle)) return;
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(handle);
-  if (it == entries_.end() || it->second.path != path) return;
-  it->second.stateKnown = true;
-  it->second.state = state;
+void NmRemoteAccess::readState(ConnectionHandle handle, const QString& path) {
+  auto call = QDBusMessage::createMethodCall(Service, path, PropertiesIface, QStringLiteral("Get"));
+  call << QString(ActiveIface) << QStringLiteral("State");
+  callAsync(call, [this, handle, path](const QDBusMessage& reply) {
+    if (!isReply(reply)) {
+      entryFailed(handle, path, reply);
+      return;
+    }
+    if (const auto state = stateValue(reply.arguments().value(0))) {
+      changed(snapshot_.setState(handle, path.toStdString(), *state));
+    }
+  });
 }
 
-void NmRemoteAccess::dropEntry(const QString& path) {
-  ConnectionHandle handle = 0;
-  if (!handleFromPath(path, handle)) return;
-  std::lock_guard lock(mutex_);
-  const auto it = entries_.find(handle);
-  if (it != entries_.end() && it->second.path == path) entries_.erase(it);
-}
-
-void NmRemoteAccess::markFailed() {
-  std::lock_guard lock(mutex_);
-  failed_ = true;
-}
-
-void NmRemoteAccess::resetSnapshot() {
-  std::lock_guard lock(mutex_);
-  entries_.clear();
-  listKnown_ = false;
-  failed_ = false;
-}
-
-bool NmRemoteAccess::dialUpActive() {
-  std::lock_guard lock(mutex_);
-  if (!listKnown_ || failed_) return false;
-  for (const auto& [handle, entry] : entries_) {
-    if (entry.loaded && entry.dialUp) return true;
+void NmRemoteAccess::entryFailed(ConnectionHandle handle, const QString& path,
+                                 const QDBusMessage& reply) {
+  if (isReply(reply)) {
+    // A value of the wrong type: this object is not one we can count.
+    changed(snapshot_.setDialUp(handle, path.toStdString(), false));
+  } else if (serviceLevelError(reply)) {
+    serviceFailed(reply);
+  } else if (objectGone(reply)) {
+    changed(snapshot_.drop(handle, path.toStdString()));
+  } else {
+    changed(snapshot_.setDialUp(handle, path.toStdString(), false));  // refused to us: skipped
   }
-  return false;
 }
 
 void NmRemoteAccess::onOwnerChanged(const QString&, const QString&, const QString& newOwner) {
-  ++generation_;  // whatever the old owner still answers is void
-  resetSnapshot();
-  if (!newOwner.isEmpty()) refresh();
+  changed(snapshot_.reset());  // whatever the old owner still answers is void
+  connectPending_ = false;
+  retryTimer_.stop();
+  retryMs_ = options_.retryFirstMs;
+  if (!newOwner.isEmpty()) readList(true);
+}
+
+void NmRemoteAccess::onDisconnected() {
+  changed(snapshot_.markFailed());
+  if (!retryTimer_.isActive()) retryTimer_.start(retryMs_);
 }
 
 void NmRemoteAccess::onManagerPropertiesChanged(const QDBusMessage& message) {
   const QVariantList args = message.arguments();
   if (args.size() < 2 || args[0].toString() != ManagerIface) return;
   if (args.value(2).toStringList().contains(QStringLiteral("ActiveConnections"))) {
-    refresh();  // told only that it changed
+    readList(false);  // told only that it changed
     return;
   }
-  const auto changed = propertyMap(args[1]);
-  if (!changed || !changed->contains(QStringLiteral("ActiveConnections"))) return;
-  const auto paths = objectPaths(changed->value(QStringLiteral("ActiveConnections")));
+  const auto changedProperties = propertyMap(args[1]);
+  if (!changedProperties || !changedProperties->contains(QStringLiteral("ActiveConnections"))) {
+    return;
+  }
+  const auto paths = objectPaths(changedProperties->value(QStringLiteral("ActiveConnections")));
   if (paths) {
-    applyActiveList(*paths, false);
+    applyList(*paths, false);
   } else {
-    refresh();
+    readList(false);
   }
 }
 
 void NmRemoteAccess::onActivePropertiesChanged(const QDBusMessage& message) {
   const QVariantList args = message.arguments();
   if (args.size() < 2 || args[0].toString() != ActiveIface) return;
-  const auto changed = propertyMap(args[1]);
-  if (!changed) return;
-  const auto it = changed->constFind(QStringLiteral("State"));
-  if (it == changed->constEnd()) return;
-  if (const auto state = stateValue(*it)) applyState(message.path(), *state);
+  const auto changedProperties = propertyMap(args[1]);
+  if (!changedProperties) return;
+  const auto it = changedProperties->constFind(QStringLiteral("State"));
+  if (it == changedProperties->constEnd()) return;
+  ConnectionHandle handle = 0;
+  const auto state = stateValue(*it);
+  if (state && handleFromPath(message.path(), handle)) {
+    changed(snapshot_.setState(handle, message.path().toStdString(), *state));
+  }
 }
 
 void NmRemoteAccess::onActiveStateChanged(const QDBusMessage& message) {
-  if (const auto state = stateValue(message.arguments().value(0))) {
-    applyState(message.path(), *state);
+  ConnectionHandle handle = 0;
+  const auto state = stateValue(message.arguments().value(0));
+  if (state && handleFromPath(message.path(), handle)) {
+    changed(snapshot_.setState(handle, message.path().toStdString(), *state));
   }
 }
 

@@ -1,14 +1,15 @@
 // The dial-up connections as NetworkManager on the system bus sees them.
 //
-// The watcher polls every 200 ms, so the poll must not make D-Bus round trips: this backend keeps
-// a snapshot of the active connections that NetworkManager's signals keep current on the thread
-// that owns the object (the monitor's), and enumerate() and status() only read it, from any
-// thread. The whole set is read again when the service appears and on a slow timer, which also
-// corrects the snapshot when a signal was lost and notices a service that stopped answering.
+// The watcher must not make D-Bus round trips, so this backend keeps a snapshot of the active
+// connections (NmSnapshot) that NetworkManager's signals keep current on the thread that owns
+// the object (the monitor's); enumerate() and status() only read it, from any thread, and a
+// change listener hears of every change they would show. Everything is read when the service
+// appears and after a reconnect to the bus; after that only new connections are read, and a rare
+// safety read of the list and of the dial-up connections' states covers a lost signal.
 //
-// Handles are the number that ends an active connection's object path
-// (/org/freedesktop/NetworkManager/ActiveConnection/<n>). NetworkManager hands these out in
-// increasing order, so the smallest handle is the oldest connection: the "first" one.
+// The backend makes its own connection to the bus, so that it can make a new one when the bus
+// goes away; until then, and while the service does not answer, it tries again with a growing
+// pause.
 //
 // The object must outlive every thread that calls it.
 #pragma once
@@ -19,9 +20,8 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <mutex>
 
+#include "watch/nm_snapshot.h"
 #include "watch/remote_access.h"
 
 class QDBusMessage;
@@ -32,84 +32,79 @@ namespace varnel {
 struct NmOptions {
   // Every call gives up after this long, so a frozen service never holds anyone up for long.
   int callTimeoutMs = 500;
-  // The safety interval of the full read.
-  int refreshIntervalMs = 5000;
+  // The safety read against lost signals.
+  int safetyIntervalMs = 5 * 60 * 1000;
+  // The pause before a new connection to a lost bus, or a new read of a service that did not
+  // answer: the first, doubled after each failure up to the last.
+  int retryFirstMs = 1000;
+  int retryLastMs = 60 * 1000;
 };
-
-// Return codes of enumerate() and status(); 0 is success.
-namespace NmError {
-// The service is absent, has not answered the last full read, or has not been read yet.
-inline constexpr std::uint32_t Unavailable = 1;
-// A new active connection is still being read, so the count is not known yet.
-inline constexpr std::uint32_t Incomplete = 2;
-inline constexpr std::uint32_t TooManyConnections = 3;
-// status(): no such connection, or its state could not be read.
-inline constexpr std::uint32_t NoSuchConnection = 4;
-}  // namespace NmError
-
-inline constexpr std::uint32_t MaxDialUpConnections = 32;
-// Connection.Active State 2: activated.
-inline constexpr std::uint32_t NmStateActivated = 2;
 
 class NmRemoteAccess final : public QObject, public RemoteAccess {
   Q_OBJECT
 
  public:
-  explicit NmRemoteAccess(const QDBusConnection& bus, NmOptions options = {},
-                          QObject* parent = nullptr);
+  // `busAddress`: the system bus's, as systemBusAddress() gives it, or a test's private bus.
+  explicit NmRemoteAccess(QString busAddress, NmOptions options = {}, QObject* parent = nullptr);
   ~NmRemoteAccess() override;
+
+  // The address of the system bus: $DBUS_SYSTEM_BUS_ADDRESS, or the well-known socket.
+  static QString systemBusAddress();
 
   // Any thread; read the snapshot only.
   Enumeration enumerate() override;
   ConnectionStatus status(ConnectionHandle handle) override;
-  // The owning thread; each makes short calls.
+  // The owning thread; each sends its request and returns at once.
   void hangUp(ConnectionHandle handle) override;
   // Activates the most recently used stored dial-up profile, unless a dial-up connection is
   // already up: activating a profile that is active would redial it.
   void attemptConnect() override;
+  void setHangUpListener(HangUpListener* listener) override;
+  bool setChangeListener(ChangeListener* listener) override;
 
-  // The owning thread: reads the whole set again.
-  void refresh();
+  // The owning thread: the safety read.
+  void safetyRead();
 
  private slots:
   void onOwnerChanged(const QString& service, const QString& oldOwner, const QString& newOwner);
   void onManagerPropertiesChanged(const QDBusMessage& message);
   void onActivePropertiesChanged(const QDBusMessage& message);
   void onActiveStateChanged(const QDBusMessage& message);
+  void onDisconnected();
 
  private:
-  struct Entry {
-    QString path;
-    bool loaded = false;  // its properties have been read
-    bool dialUp = false;
-    bool stateKnown = false;
-    std::uint32_t state = 0;
-  };
+  struct ProfileSearch;
 
+  void openBus();
   // Connects (or disconnects) the signals that keep the snapshot current.
   void subscribe(bool on);
+  // Calls in the current generation; replies from an older one are dropped.
   void callAsync(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
-  void applyActiveList(const QStringList& paths, bool rereadAll);
+  void readList(bool rereadAll);
+  void applyList(const QStringList& paths, bool rereadAll);
   void loadEntry(const QString& path);
-  void applyEntryProperties(const QString& path, const QVariantMap& properties);
-  void applyState(const QString& path, std::uint32_t state);
-  void dropEntry(const QString& path);
-  void markFailed();
-  void resetSnapshot();
-  bool dialUpActive();
+  void loadBluetooth(ConnectionHandle handle, const QString& path, const QString& profile);
+  void readState(ConnectionHandle handle, const QString& path);
+  // A failed read of one object: unreachable service, or this object alone.
+  void entryFailed(ConnectionHandle handle, const QString& path, const QDBusMessage& reply);
+  void serviceFailed(const QDBusMessage& reply);
+  void retry();
+  void activateBest(const ProfileSearch& search);
+  void changed(bool what);
 
+  QString address_;
+  QString connectionName_;
+  std::uint32_t connections_ = 0;  // made so far, for unique names
   QDBusConnection bus_;
   NmOptions options_;
   QDBusServiceWatcher* serviceWatcher_;
-  QTimer refreshTimer_;
-  // Counts appearances of the service; replies to calls made before the latest are ignored.
-  std::uint64_t generation_ = 0;
-
-  // The snapshot. Written on the owning thread, read from any.
-  std::mutex mutex_;
-  std::map<ConnectionHandle, Entry> entries_;
-  bool listKnown_ = false;  // the set of active connections has been read
-  bool failed_ = false;     // the last full read did not get through
+  QTimer safetyTimer_;
+  QTimer retryTimer_;
+  int retryMs_;
+  bool connectPending_ = false;
+  HangUpListener* hangUpListener_ = nullptr;
+  ChangeListener* changeListener_ = nullptr;
+  NmSnapshot snapshot_;
 };
 
 }  // namespace varnel

@@ -51,6 +51,21 @@ std::optional<std::uint32_t> stateValue(const QVariant& value) {
   return v.toUInt();
 }
 
+std::optional<QString> objectPath(const QVariant& value) {
+  const QVariant v = unwrapVariant(value);
+  if (v.metaType() != QMetaType::fromType<QDBusObjectPath>()) return std::nullopt;
+  return v.value<QDBusObjectPath>().path();
+}
+
+std::optional<QMap<QString, QVariantMap>> settingsGroups(const QVariant& value) {
+  if (value.metaType() != QMetaType::fromType<QDBusArgument>()) return std::nullopt;
+  const auto arg = value.value<QDBusArgument>();
+  if (arg.currentSignature() != QLatin1String("a{sa{sv}}")) return std::nullopt;
+  QMap<QString, QVariantMap> groups;
+  arg >> groups;
+  return groups;
+}
+
 QString stringValue(const QVariant& value) {
   const QVariant v = unwrapVariant(value);
   return v.metaType() == QMetaType::fromType<QString>() ? v.toString() : QString();
@@ -67,15 +82,20 @@ bool handleFromPath(const QString& path, ConnectionHandle& handle) {
 
 bool serviceLevelError(const QDBusMessage& reply) {
   switch (QDBusError(reply).type()) {
-    case QDBusError::UnknownObject:
-    case QDBusError::UnknownMethod:
-    case QDBusError::UnknownInterface:
-    case QDBusError::UnknownProperty:
-    case QDBusError::InvalidArgs:
-      return false;
-    default:
+    case QDBusError::NoReply:
+    case QDBusError::Timeout:
+    case QDBusError::TimedOut:
+    case QDBusError::ServiceUnknown:
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
       return true;
+    default:
+      return false;
   }
+}
+
+bool objectGone(const QDBusMessage& reply) {
+  return QDBusError(reply).type() == QDBusError::UnknownObject;
 }
 
 bool isReply(const QDBusMessage& m) {
@@ -84,8 +104,17 @@ bool isReply(const QDBusMessage& m) {
 
 bool isDialUpType(const QString& type) {
   return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
-         type == QLatin1String("pppoe") || type == QLatin1String("adsl") ||
-         type == QLatin1String("bluetooth");
+         type == QLatin1String("pppoe") || type == QLatin1String("adsl");
+}
+
+bool isDialUpProfile(const QMap<QString, QVariantMap>& settings) {
+  const QString type =
+      stringValue(settings.value(QStringLiteral("connection")).value(QStringLiteral("type")));
+  if (type == BluetoothType) {
+    return stringValue(settings.value(BluetoothType).value(QStringLiteral("type"))) ==
+           QLatin1String("dun");
+  }
+  return isDialUpType(type);
 }
 
 }  // namespace varnel::nm

@@ -5,6 +5,7 @@
 
 #include <QDBusMessage>
 #include <QLatin1String>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -27,8 +28,12 @@ inline constexpr QLatin1String SettingsIface("org.freedesktop.NetworkManager.Set
 inline constexpr QLatin1String ProfileIface("org.freedesktop.NetworkManager.Settings.Connection");
 inline constexpr QLatin1String PropertiesIface("org.freedesktop.DBus.Properties");
 
-// Types of active connections and stored profiles that count as dial-up.
+// Types of active connections and stored profiles that are always dial-up.
 bool isDialUpType(const QString& type);
+// A Bluetooth link is dial-up only in its DUN kind (a PAN link is a network): the profile's
+// bluetooth.type says which.
+inline constexpr QLatin1String BluetoothType("bluetooth");
+bool isDialUpProfile(const QMap<QString, QVariantMap>& settings);
 
 // "ao", bare or in a variant.
 std::optional<QStringList> objectPaths(const QVariant& value);
@@ -36,6 +41,10 @@ std::optional<QStringList> objectPaths(const QVariant& value);
 std::optional<QVariantMap> propertyMap(const QVariant& value);
 // "u", bare or in a variant.
 std::optional<std::uint32_t> stateValue(const QVariant& value);
+// "o", bare or in a variant.
+std::optional<QString> objectPath(const QVariant& value);
+// "a{sa{sv}}": a stored profile's settings, by group.
+std::optional<QMap<QString, QVariantMap>> settingsGroups(const QVariant& value);
 // "s", bare or in a variant; empty for anything else.
 QString stringValue(const QVariant& value);
 
@@ -43,8 +52,10 @@ QString stringValue(const QVariant& value);
 bool handleFromPath(const QString& path, ConnectionHandle& handle);
 
 bool isReply(const QDBusMessage& m);
-// Whether a failed call says something about the service as a whole (absent, frozen, bus gone)
-// rather than about the one object asked, which may simply have gone away.
+// Whether a failed call says the service cannot be reached (no reply, a timeout, no owner of its
+// name, the bus gone) rather than something about the one object asked: gone, or refused to us.
 bool serviceLevelError(const QDBusMessage& reply);
+// The error of a call to an object that no longer exists.
+bool objectGone(const QDBusMessage& reply);
 
 }  // namespace varnel::nm

@@ -28,6 +28,14 @@ class HangUpListener {
   virtual void hangUpRefused(ConnectionHandle handle, const std::string& reason) = 0;
 };
 
+// Hears that what enumerate() and status() answer may have changed. Called on the thread that
+// owns the backend (the monitor's).
+class ChangeListener {
+ public:
+  virtual ~ChangeListener() = default;
+  virtual void remoteChanged() = 0;
+};
+
 class RemoteAccess {
  public:
   virtual ~RemoteAccess() = default;
@@ -40,6 +48,12 @@ class RemoteAccess {
   // Where refused hang-ups are reported; null for nowhere. A backend that cannot tell keeps
   // the default and reports nothing.
   virtual void setHangUpListener(HangUpListener* listener) { (void)listener; }
+  // Who is told of each change; null for no one. Returns whether the backend tells of every
+  // change; one that cannot (it has nothing to hear them from) keeps the default, and is polled.
+  virtual bool setChangeListener(ChangeListener* listener) {
+    (void)listener;
+    return false;
+  }
 };
 
 }  // namespace varnel

@@ -81,22 +81,26 @@ bool XRig::start(bool withTray) {
           StartTimeoutMs)) {
     return false;
   }
-  if (withTray) {
-    if (!startProcess(tray_, "trayer",
-                      {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
-                       "24", "--transparent", "false"})) {
-      return false;
-    }
-    if (!waitFor(
-            [&] {
-              const auto found = tool("xdotool", {"search", "--class", "trayer"});
-              return found && !found->isEmpty();
-            },
-            StartTimeoutMs)) {
-      return false;
-    }
+  return !withTray || startTray();
+}
+
+bool XRig::startTray() {
+  if (!startProcess(tray_, "trayer",
+                    {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
+                     "24", "--transparent", "false"})) {
+    return false;
   }
-  return true;
+  return waitFor(
+      [&] {
+        const auto found = tool("xdotool", {"search", "--class", "trayer"});
+        return found && !found->isEmpty();
+      },
+      StartTimeoutMs);
+}
+
+bool XRig::restartTray() {
+  end(tray_);
+  return startTray();
 }
 
 void XRig::stop() {

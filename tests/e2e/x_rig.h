@@ -33,6 +33,8 @@ class XRig {
   // did not come up within a few seconds.
   bool start(bool withTray = false);
   void stop();
+  // Ends the tray host and starts a new one, as when the panel restarts.
+  bool restartTray();
 
   QString display() const { return display_; }
   QString home() const { return home_.path(); }
@@ -85,6 +87,7 @@ class XRig {
   }
 
  private:
+  bool startTray();
   bool startProcess(QProcess& p, const QString& program, const QStringList& args);
   static void end(QProcess& p);
 

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QThread>
 #include <QTimer>
 
@@ -78,24 +79,37 @@ void NmMock::end(QProcess& p) {
 }
 
 bool NmMock::start() {
+  // A fixed socket, without the daemon's id in the address, so that a new daemon can take over.
+  if (!dir_.isValid()) return false;
+  address_ = QStringLiteral("unix:path=") + dir_.filePath(QStringLiteral("bus"));
+  qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+  return startBus() && startService();
+}
+
+bool NmMock::restartBus() {
+  stop();
+  QFile::remove(dir_.filePath(QStringLiteral("bus")));
+  return startBus() && startService();
+}
+
+bool NmMock::startBus() {
   daemon_.setStandardErrorFile(QProcess::nullDevice());
-  if (!startProcess(daemon_, QStringLiteral("dbus-daemon"),
-                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                     QStringLiteral("--print-address=1")})) {
+  if (!startProcess(
+          daemon_, QStringLiteral("dbus-daemon"),
+          {QStringLiteral("--session"), QStringLiteral("--nofork"),
+           QStringLiteral("--address=") + address_, QStringLiteral("--print-address=1")})) {
     return false;
   }
   const QDeadlineTimer deadline(StartTimeoutMs);
   while (!daemon_.canReadLine() && !deadline.hasExpired()) {
     daemon_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
   }
-  address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-  if (address_.isEmpty()) return false;
-  qputenv("DBUS_SYSTEM_BUS_ADDRESS", address_.toUtf8());
+  if (daemon_.readLine().trimmed().isEmpty()) return false;  // listening from now on
 
   connectionName_ = QStringLiteral("nm-mock-driver ") + address_;
   bus_ =
       std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address_, connectionName_));
-  return bus_->isConnected() && startService();
+  return bus_->isConnected();
 }
 
 bool NmMock::startService() {
@@ -163,11 +177,15 @@ bool NmMock::call(const QString& path, const QString& iface, const QString& meth
   return true;
 }
 
-QString NmMock::addProfile(const QString& id, const QString& type, quint64 lastUsed) {
-  const Settings settings{{QStringLiteral("connection"),
-                           {{QStringLiteral("id"), id},
-                            {QStringLiteral("type"), type},
-                            {QStringLiteral("timestamp"), QVariant::fromValue(lastUsed)}}}};
+QString NmMock::addProfile(const QString& id, const QString& type, quint64 lastUsed,
+                           const QString& bluetoothType) {
+  Settings settings{{QStringLiteral("connection"),
+                     {{QStringLiteral("id"), id},
+                      {QStringLiteral("type"), type},
+                      {QStringLiteral("timestamp"), QVariant::fromValue(lastUsed)}}}};
+  if (!bluetoothType.isEmpty()) {
+    settings.insert(QStringLiteral("bluetooth"), {{QStringLiteral("type"), bluetoothType}});
+  }
   QVariantList out;
   if (!call(SettingsPath, QStringLiteral("org.freedesktop.NetworkManager.Settings"),
             QStringLiteral("AddConnection"), {QVariant::fromValue(settings)}, &out)) {
@@ -176,10 +194,30 @@ QString NmMock::addProfile(const QString& id, const QString& type, quint64 lastU
   return out.value(0).value<QDBusObjectPath>().path();
 }
 
-bool NmMock::addDialUp(const QString& name, const QString& type, std::uint32_t state) {
-  const QString profile = addProfile(name, type, 0);
-  return !profile.isEmpty() && call(MainPath, MockIface, QStringLiteral("AddActiveConnection"),
-                                    {QStringList{}, profile, QStringLiteral("/"), name, state});
+bool NmMock::refuseSettings(const QString& profile) {
+  return call(profile, MockIface, QStringLiteral("AddMethod"),
+              {QStringLiteral("org.freedesktop.NetworkManager.Settings.Connection"),
+               QStringLiteral("GetSettings"), QString(), QStringLiteral("a{sa{sv}}"),
+               QStringLiteral("raise dbus.exceptions.DBusException('Insufficient privileges', "
+                              "name='org.freedesktop.NetworkManager.Settings.PermissionDenied')")});
+}
+
+bool NmMock::refuseDeactivate(const QString& errorName, const QString& message) {
+  return call(ManagerPath, MockIface, QStringLiteral("AddMethod"),
+              {ManagerIface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
+               QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
+                   .arg(message, errorName)});
+}
+
+bool NmMock::addDialUp(const QString& name, const QString& type, std::uint32_t state,
+                       const QString& bluetoothType) {
+  const QString profile = addProfile(name, type, 0, bluetoothType);
+  return !profile.isEmpty() && addActive(name, profile, state);
+}
+
+bool NmMock::addActive(const QString& name, const QString& profile, std::uint32_t state) {
+  return call(MainPath, MockIface, QStringLiteral("AddActiveConnection"),
+              {QStringList{}, profile, QStringLiteral("/"), name, state});
 }
 
 bool NmMock::setState(const QString& name, std::uint32_t state, Announce how) {

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,18 +51,29 @@ class NmMock {
   bool thaw();
   // Ends the bus daemon under everyone's feet.
   void killBus();
+  // A new bus daemon at the same address, and the service on it.
+  bool restartBus();
 
   const QString& address() const { return address_; }
   static QString activePath(const QString& name);
 
-  // Adds a stored profile of `type` and an active connection of it in `state`.
-  bool addDialUp(const QString& name, const QString& type, std::uint32_t state);
+  // Adds a stored profile of `type` and an active connection of it in `state`. A Bluetooth
+  // profile's kind is `bluetoothType` ("dun" or "panu").
+  bool addDialUp(const QString& name, const QString& type, std::uint32_t state,
+                 const QString& bluetoothType = {});
   bool setState(const QString& name, std::uint32_t state, Announce how = Announce::Both);
   bool remove(const QString& name);
   // Rewrites the manager's list of active connections in this order.
   bool setActiveOrder(const QStringList& names);
   // A stored profile; returns its object path, or an empty string.
-  QString addProfile(const QString& id, const QString& type, quint64 lastUsed);
+  QString addProfile(const QString& id, const QString& type, quint64 lastUsed,
+                     const QString& bluetoothType = {});
+  // The profile's settings are refused from now on, as another user's private profile is.
+  bool refuseSettings(const QString& profile);
+  // DeactivateConnection answers with this error from now on.
+  bool refuseDeactivate(const QString& errorName, const QString& message);
+  // An active connection of a stored profile.
+  bool addActive(const QString& name, const QString& profile, std::uint32_t state);
 
   // Object paths passed to DeactivateConnection / ActivateConnection, oldest call first.
   QStringList deactivateCalls();
@@ -71,9 +83,11 @@ class NmMock {
   bool call(const QString& path, const QString& iface, const QString& method,
             const QVariantList& args, QVariantList* results = nullptr);
   QStringList firstPathArguments(const QString& method);
+  bool startBus();
   bool startProcess(QProcess& p, const QString& program, const QStringList& args);
   static void end(QProcess& p);
 
+  QTemporaryDir dir_;
   QString address_;
   QString connectionName_;
   std::unique_ptr<QDBusConnection> bus_;

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QDBusMessage>
 #include <QElapsedTimer>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "fakes.h"
 #include "nm_test_support.h"
 #include "watch/line_control.h"
+#include "watch/nm_values.h"
 
 namespace varnel::test {
 namespace {
@@ -124,24 +128,105 @@ TEST_F(NmBackendTest, HangUpDeactivatesTheFirstDialUpConnectionOnly) {
   EXPECT_EQ(lastHangUp, 7000u);
 }
 
+// Bluetooth is dial-up in its DUN kind only, for timing and hang-up alike.
+TEST_F(NmBackendTest, BluetoothCountsOnlyAsDialUpNetworking) {
+  ASSERT_TRUE(mock.addDialUp("3", "bluetooth", Activated, "panu"));
+  ASSERT_TRUE(mock.addDialUp("5", "bluetooth", Activating, "dun"));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(1, "5"));
+  EXPECT_TRUE(settlesConnected("5", false));
+  ASSERT_TRUE(mock.setState("5", Activated));
+  EXPECT_TRUE(settlesConnected("5", true));
+
+  backend->hangUp(backend->enumerate().first);
+  EXPECT_TRUE(settlesTo(0));
+  EXPECT_EQ(mock.deactivateCalls(), QStringList{NmMock::activePath("5")});
+}
+
+// A profile NetworkManager will not show us (another user's private one) is skipped, and so is
+// an active connection of it; neither fails the service.
+TEST_F(NmBackendTest, AnObjectRefusedToUsIsSkippedAlone) {
+  const QString hidden = mock.addProfile("private", "bluetooth", 0, "dun");
+  ASSERT_TRUE(mock.refuseSettings(hidden));
+  ASSERT_TRUE(mock.addActive("4", hidden, Activated));
+  ASSERT_TRUE(mock.addDialUp("6", "gsm", Activated));
+  open(SignalsOnly);
+  EXPECT_TRUE(settlesTo(1, "6"));
+  EXPECT_TRUE(settlesConnected("6", true));
+}
+
+// Nothing is activated while the search for a profile has had no answers: attemptConnect
+// returns before any round trip.
 TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   mock.addProfile("lan", Ethernet, 900);
+  mock.addProfile("pan", "bluetooth", 800, "panu");
   open(SignalsOnly);
   ASSERT_TRUE(settlesTo(0));
+  const auto activates = [&] { return !mock.activateCalls().isEmpty(); };
   backend->attemptConnect();
-  EXPECT_EQ(mock.activateCalls(), QStringList{});  // no dial-up profile at all
+  EXPECT_FALSE(settle(activates, 500));  // no dial-up profile at all
 
+  ASSERT_TRUE(mock.refuseSettings(mock.addProfile("private", "gsm", 700)));
   mock.addProfile("gsm old", "gsm", 100);
   const QString dsl = mock.addProfile("dsl", "pppoe", 300);
-  mock.addProfile("cdma", "cdma", 200);
+  mock.addProfile("dun", "bluetooth", 200, "dun");
   backend->attemptConnect();
+  EXPECT_EQ(mock.activateCalls(), QStringList{});
+  ASSERT_TRUE(settle(activates));
   EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
   ASSERT_TRUE(settlesTo(1));
   const auto first = QString::number(backend->enumerate().first);
   EXPECT_TRUE(settlesConnected(first, true));
 
   backend->attemptConnect();  // already up: asking again would redial it
-  EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
+  EXPECT_FALSE(settle([&] { return mock.activateCalls().size() > 1; }, 500));
+}
+
+class RecordingHangUpListener final : public HangUpListener {
+ public:
+  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
+    refusals.emplace_back(handle, reason);
+  }
+  std::vector<std::pair<ConnectionHandle, std::string>> refusals;
+};
+
+TEST_F(NmBackendTest, ARefusedHangUpIsReportedInTheServicesWords) {
+  ASSERT_TRUE(mock.addDialUp("8", "gsm", Activated));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(1, "8"));
+  RecordingHangUpListener listener;
+  backend->setHangUpListener(&listener);
+  ASSERT_TRUE(mock.refuseDeactivate("org.freedesktop.NetworkManager.PermissionDenied",
+                                    "Not authorized to deactivate connections"));
+
+  backend->hangUp(8);
+  EXPECT_TRUE(listener.refusals.empty());  // the answer is not waited for
+  ASSERT_TRUE(settle([&] { return !listener.refusals.empty(); }));
+  using Refusal = std::pair<ConnectionHandle, std::string>;
+  EXPECT_EQ(listener.refusals,
+            (std::vector<Refusal>{{8, "Not authorized to deactivate connections"}}));
+  EXPECT_TRUE(settlesTo(1, "8"));
+}
+
+// Only an unreachable service fails the whole snapshot; any other error is the one object's.
+TEST(NmErrors, OnlyUnreachableErrorsAreServiceLevel) {
+  const struct {
+    const char* name;
+    bool serviceLevel;
+  } cases[] = {
+      {"org.freedesktop.DBus.Error.NoReply", true},
+      {"org.freedesktop.DBus.Error.Timeout", true},
+      {"org.freedesktop.DBus.Error.ServiceUnknown", true},
+      {"org.freedesktop.DBus.Error.Disconnected", true},
+      {"org.freedesktop.DBus.Error.AccessDenied", false},
+      {"org.freedesktop.NetworkManager.Settings.PermissionDenied", false},
+      {"org.freedesktop.DBus.Error.UnknownObject", false},
+      {"org.freedesktop.DBus.Error.Failed", false},
+  };
+  for (const auto& c : cases) {
+    const auto reply = QDBusMessage::createError(QString::fromLatin1(c.name), QStringLiteral("x"));
+    EXPECT_EQ(nm::serviceLevelError(reply), c.serviceLevel) << c.name;
+  }
 }
 
 // The calls the monitor's thread makes return within their short timeout.
@@ -162,7 +247,6 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
   EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
-  EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
 
   ASSERT_TRUE(mock.thaw());
   // The hang-up asked for while frozen is carried out once the service runs again.
@@ -184,6 +268,17 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   EXPECT_TRUE(settlesTo(0));
   ASSERT_TRUE(mock.addDialUp("6", "pppoe", Activating));
   EXPECT_TRUE(settlesTo(1, "6"));
+}
+
+TEST_F(NmBackendTest, ANewBusIsJoinedAndReadAgain) {
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  open(SignalsOnly);  // so only the lost connection itself can tell
+  ASSERT_TRUE(settlesTo(1, "5"));
+
+  ASSERT_TRUE(mock.restartBus());
+  EXPECT_TRUE(settlesTo(0));
+  ASSERT_TRUE(mock.addDialUp("7", "pppoe", Activating));
+  EXPECT_TRUE(settlesTo(1, "7"));
 }
 
 TEST_F(NmBackendTest, BusGoneIsAnError) {

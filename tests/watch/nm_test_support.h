@@ -13,9 +13,9 @@
 namespace varnel::test {
 
 // Only signals can bring changes: the safety read never comes during a test.
-inline constexpr NmOptions SignalsOnly{300, 3600 * 1000};
+inline constexpr NmOptions SignalsOnly{300, 3600 * 1000, 100, 400};
 // The safety read comes several times a second.
-inline constexpr NmOptions Refreshing{300, 200};
+inline constexpr NmOptions Refreshing{300, 200, 100, 400};
 
 class NmBackendTest : public testing::Test {
  protected:
@@ -23,17 +23,11 @@ class NmBackendTest : public testing::Test {
 
   void TearDown() override {
     backend.reset();
-    if (bus) {
-      bus.reset();
-      QDBusConnection::disconnectFromBus(clientName());
-    }
     mock.stop();
   }
 
   NmRemoteAccess& open(NmOptions options) {
-    bus = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(mock.address(), clientName()));
-    backend = std::make_unique<NmRemoteAccess>(*bus, options);
+    backend = std::make_unique<NmRemoteAccess>(mock.address(), options);
     return *backend;
   }
 
@@ -52,10 +46,7 @@ class NmBackendTest : public testing::Test {
     });
   }
 
-  QString clientName() const { return QStringLiteral("client ") + mock.address(); }
-
   NmMock mock;
-  std::unique_ptr<QDBusConnection> bus;
   std::unique_ptr<NmRemoteAccess> backend;
 };
 
