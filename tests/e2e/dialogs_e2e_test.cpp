@@ -2,11 +2,14 @@
 // and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
 // message boxes are found by their titles and driven with the keyboard from outside.
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTimer>
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -209,6 +212,114 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
       << "the line was not hung up";
 }
 
+// The real program, driven through its tray icon as a user does.
+class FromTheTray : public testing::Test {
+ protected:
+  void SetUp() override {
+    mock->remove("1");
+    program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.setProcessEnvironment(rig->programEnvironment(mock->address()));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  }
+  void TearDown() override {
+    program.kill();
+    program.waitForFinished(5000);
+    mock->remove("1");
+    rig->writeProfile({});
+  }
+
+  void start(const QByteArray& profile) {
+    ASSERT_TRUE(rig->writeProfile(profile));
+    program.start(VARNEL_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(XRig::waitFor([&] { return icon().has_value(); })) << "no icon in the tray";
+  }
+
+  // The program's one small window at the bottom right: its icon in the tray.
+  std::optional<QPoint> icon() const {
+    const auto found = rig->tool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+    for (const QString& w : found.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
+      const auto r = rig->clientRect(w);
+      if (r && r->width() <= 32 && r->height() <= 32 && r->top() > 700) return r->center();
+    }
+    return std::nullopt;
+  }
+
+  // Right press on the icon, then the entry's accelerator.
+  void menuEntry(const QString& accelerator) {
+    const auto at = icon();
+    ASSERT_TRUE(at.has_value());
+    rig->click(at->x(), at->y(), 3);
+    XRig::waitFor([] { return false; }, 300);
+    rig->key(accelerator);
+  }
+
+  // Waits for a window of the title, activates it and types the keys (xdotool names).
+  bool answer(const QString& title, const QString& typed, const QString& keys) {
+    if (!XRig::waitFor([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
+    rig->tool("xdotool", {"windowactivate", "--sync", rig->windowsNamed(title).back()});
+    if (!typed.isEmpty()) rig->type(typed);
+    for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) rig->key(k);
+    return true;
+  }
+
+  bool ended(int ms = 5000) { return program.waitForFinished(ms); }
+
+  QProcess program;
+};
+
+TEST_F(FromTheTray, ExitEndsTheProgramWithZeroAndEverythingStored) {
+  start("[Settings]\nAdvTimeP=30\n");
+  menuEntry("x");
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString profile = rig->profileText();
+  for (const char* key :
+       {"FmtTime=", "ObsTime=", "ResetDay=", "HangUpTime=", "AdvTimeP=30",
+        "AdvTimeI=", "Password=", "WinPos=", "ResetDayNext=", "TotalTimeP=", "TotalTimeI="}) {
+    EXPECT_TRUE(profile.contains(QString::fromLatin1(key))) << key;
+  }
+}
+
+TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
+  start("[Settings]\nPassword=Abc123\n");
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "abc123", "Return"));
+  ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
+  EXPECT_FALSE(ended(1000));
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "Abc123", "Return"));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
+  start("[Data]\nResetDayNext=20991201\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  XRig::waitFor([] { return false; }, 800);  // the watcher sees the line
+  menuEntry("h");
+  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  menuEntry("x");
+  ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
+  EXPECT_FALSE(ended(1000));
+}
+
+TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
+  start("[Settings]\nObsTime=2\n[Data]\nResetDayNext=20991201\nTotalTimeI=600\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  menuEntry("s");
+  ASSERT_TRUE(answer(SettingsTitle, {}, "Tab Tab Tab Tab Tab Tab Tab Tab Tab"));
+  rig->type("300");
+  for (const char* k : {"Tab", "Tab", "Tab", "Down", "Down", "space", "Return"}) rig->key(k);
+  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  EXPECT_EQ(rig->storedText("Settings/FmtTime"), QStringLiteral("2"));
+  EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
+  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+      << "the line was not hung up";
+}
+
 }  // namespace
 }  // namespace varnel::test
 
@@ -216,8 +327,8 @@ int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   varnel::test::XRig rig;
-  if (!rig.start()) {
-    fprintf(stderr, "the X rig (Xvfb, openbox) did not start\n");
+  if (!rig.start(true)) {
+    fprintf(stderr, "the X rig (Xvfb, openbox, trayer) did not start\n");
     return 1;
   }
   varnel::test::NmMock mock;
