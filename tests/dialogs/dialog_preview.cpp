@@ -1,6 +1,8 @@
-// Opens the settings dialog on sample values, and with "time-entry" its time entry over it, and
-// leaves them open for a screenshot. Not a test; tests/dialogs/screenshots.sh runs it.
+// Opens the settings dialog on sample values, with "time-entry" its time entry over it, or with
+// "password" the password dialog, and leaves them open for a screenshot. Not a test;
+// tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <cstring>
 
@@ -11,6 +13,13 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Varnel"));
   const bool timeEntry = argc > 1 && std::strcmp(argv[1], "time-entry") == 0;
+  varnel::QtMessageBox messages;
+  if (argc > 1 && std::strcmp(argv[1], "password") == 0) {
+    varnel::PasswordDialog password(messages, nullptr);
+    QTimer::singleShot(300, [] { QTest::keyClicks(QApplication::focusWidget(), "secret"); });
+    password.doModal();
+    return 0;
+  }
 
   varnel::SettingsData data;
   data.AdvTimeI = 60;
@@ -23,7 +32,6 @@ int main(int argc, char** argv) {
   data.TotalTimeI = 1830;
   data.TotalTimeP = 3600;
 
-  varnel::QtMessageBox messages;
   varnel::SettingsDialog dialog(data, messages, nullptr);
   if (timeEntry) {
     QTimer::singleShot(300, &dialog,

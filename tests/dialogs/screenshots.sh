@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Screenshots of the settings dialog and of the time entry on a private X server with openbox.
+# Screenshots of the settings dialog, the time entry and the password dialog on a private X server with openbox.
 # Usage: tests/dialogs/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -29,3 +29,4 @@ shoot() {
 }
 shoot settings "Varnel の設定" settings-dialog.png
 shoot time-entry "時間入力" time-entry.png
+shoot password "パスワード入力" password-dialog.png
