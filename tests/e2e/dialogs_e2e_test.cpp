@@ -314,10 +314,30 @@ TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
   rig->type("300");
   for (const char* k : {"Tab", "Tab", "Tab", "Down", "Down", "space", "Return"}) rig->key(k);
   ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
-  EXPECT_EQ(rig->storedText("Settings/FmtTime"), QStringLiteral("2"));
-  EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
+  // The dialog is gone a moment before the values are saved.
+  EXPECT_TRUE(XRig::waitFor([] {
+    return rig->storedText("Settings/FmtTime") == QStringLiteral("2") &&
+           rig->storedText("Settings/HangUpTime") == QStringLiteral("300");
+  })) << rig->profileText().toStdString();
   EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
       << "the line was not hung up";
+}
+
+TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
+  start("[Data]\nResetDayNext=20991201\n");
+  menuEntry("s");
+  // The password field is the last tab stop, just before OK.
+  ASSERT_TRUE(answer(SettingsTitle, {}, "shift+Tab"));
+  rig->type("pw1");
+  rig->key("Return");
+  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  // The dialog is gone before the hash is made and saved.
+  EXPECT_TRUE(XRig::waitFor(
+      [] { return rig->storedText("Settings/Password").value_or("").startsWith("$argon2id$"); }));
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "pw1", "Return"));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitCode(), 0);
 }
 
 }  // namespace
