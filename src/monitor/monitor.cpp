@@ -74,9 +74,13 @@ void Monitor::command(std::uint32_t id) {
   }
 }
 
-// The exit command and the settings dialog come with the password gate.
-void Monitor::exitCommand() {}
-void Monitor::settingsCommand() {}
+void Monitor::exitCommand() {
+  commands_.exitCommand();
+}
+
+void Monitor::settingsCommand() {
+  commands_.settingsCommand();
+}
 
 void Monitor::timerEvent(QTimerEvent*) {
   if (!destroyed_) controller_.onTick();

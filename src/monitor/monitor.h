@@ -2,10 +2,13 @@
 // thread. Timer events run the tick; the watcher's notifications arrive as posted events.
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <atomic>
 
+#include "dialogs/dialogs_qt.h"
+#include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
@@ -90,6 +93,14 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{
       state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
+  // The exit and settings commands, with their dialogs over the window. The exit's last step
+  // runs the window's destruction and then ends the event loop, nested loops included.
+  QtCommandHost commandHost_{messages_, [this] { return &window_; },
+                             [this] {
+                               destroy();
+                               QCoreApplication::exit(0);
+                             }};
+  MonitorCommands commands_{state_, {clock_, store_, line_, window_, messages_, commandHost_}};
   bool destroyed_ = false;
 
   // Commands 1 and 1006, for the exit command and the settings dialog.

@@ -31,6 +31,7 @@ inline constexpr const char* DurationHours = "%u時間 %02u分 %02u秒";
 inline constexpr std::string_view WatcherThreadFailed = "監視スレッドの作成に失敗しました。";
 inline constexpr std::string_view ExitRefusedAfterHangUp =
     "切断直後の終了には応じられません。\n４秒以上待ってから再度終了してください。";
+inline constexpr std::string_view WrongPassword = "パスワードが間違っています。";
 
 // Desktop notices about the limit; %1 and %2 are filled in by the caller.
 inline constexpr std::string_view LimitNearSummary = "まもなく上限です";
