@@ -18,16 +18,8 @@
 namespace varnel::test {
 namespace {
 
-const QString MonitorTitle = QStringLiteral("Varnel Version 1.0");
-const QString AboutTitle = QStringLiteral("Varnel のバージョン情報");
-
 XRig* rig = nullptr;
 NmMock* mock = nullptr;
-
-// Where the screenshot script wants the pictures; empty in an ordinary run.
-QString screenshotDir() {
-  return qEnvironmentVariable("VARNEL_SCREENSHOT_DIR");
-}
 
 // How many pixels of `area` are much darker than the dialog's background: text and frames.
 int darkPixels(const QImage& shot, const QRect& area) {

@@ -24,16 +24,8 @@
 namespace varnel::test {
 namespace {
 
-const QString MonitorTitle = QStringLiteral("Varnel Version 1.0");
-const QString AboutTitle = QStringLiteral("Varnel のバージョン情報");
-
 XRig* rig = nullptr;
 NmMock* mock = nullptr;
-
-// Where the screenshot script wants the pictures; empty in an ordinary run.
-QString screenshotDir() {
-  return qEnvironmentVariable("VARNEL_SCREENSHOT_DIR");
-}
 
 // A pause for what must not happen: nothing is there to wait for.
 void quietFor(int ms) {

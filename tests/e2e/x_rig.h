@@ -22,6 +22,15 @@
 
 namespace varnel::test {
 
+// The monitor window's and the About box's titles, which the tests find them by.
+inline const QString MonitorTitle = QStringLiteral("Varnel Version 1.0");
+inline const QString AboutTitle = QStringLiteral("Varnel のバージョン情報");
+
+// Where the screenshot script wants the pictures; empty in an ordinary run.
+inline QString screenshotDir() {
+  return qEnvironmentVariable("VARNEL_SCREENSHOT_DIR");
+}
+
 class XRig {
  public:
   XRig() = default;
