@@ -14,10 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "e2e_main.h"
 #include "monitor/monitor.h"
-#include "nm_mock.h"
 #include "resources/strings.h"
-#include "x_rig.h"
 
 namespace varnel::test {
 namespace {
@@ -25,9 +24,6 @@ namespace {
 const QString PasswordTitle = QStringLiteral("パスワード入力");
 const QString SettingsTitle = QStringLiteral("Varnel の設定");
 const QString MessageTitle = QStringLiteral("Varnel");
-
-XRig* rig = nullptr;
-NmMock* mock = nullptr;
 
 QString q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -342,29 +338,3 @@ TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
 
 }  // namespace
 }  // namespace varnel::test
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  varnel::test::XRig rig;
-  if (!rig.start(true)) {
-    fprintf(stderr, "the X rig (Xvfb, openbox, trayer) did not start\n");
-    return 1;
-  }
-  varnel::test::NmMock mock;
-  if (!mock.start()) {
-    fprintf(stderr, "the NetworkManager stand-in did not start\n");
-    return 1;
-  }
-  rig.useInThisProcess(mock.address());
-  varnel::test::rig = &rig;
-  varnel::test::mock = &mock;
-  int code = 0;
-  {
-    QApplication app(argc, argv);
-    code = RUN_ALL_TESTS();
-  }
-  mock.stop();
-  rig.stop();
-  return code;
-}

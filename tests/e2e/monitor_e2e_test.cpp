@@ -11,15 +11,11 @@
 #include <QTimer>
 #include <memory>
 
+#include "e2e_main.h"
 #include "monitor/monitor.h"
-#include "nm_mock.h"
-#include "x_rig.h"
 
 namespace varnel::test {
 namespace {
-
-XRig* rig = nullptr;
-NmMock* mock = nullptr;
 
 // How many pixels of `area` are much darker than the dialog's background: text and frames.
 int darkPixels(const QImage& shot, const QRect& area) {
@@ -265,29 +261,3 @@ TEST(Program, StartsWithNothingShownAndTheCentredPlaceStored) {
 
 }  // namespace
 }  // namespace varnel::test
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  // The desktop and the service first: the application object connects to both.
-  varnel::test::XRig rig;
-  if (!rig.start()) {
-    fprintf(stderr, "the X rig (Xvfb, openbox) did not start\n");
-    return 1;
-  }
-  varnel::test::NmMock mock;
-  if (!mock.start()) {
-    fprintf(stderr, "the NetworkManager stand-in did not start\n");
-    return 1;
-  }
-  rig.useInThisProcess(mock.address());
-  varnel::test::rig = &rig;
-  varnel::test::mock = &mock;
-  int code = 0;
-  {
-    QApplication app(argc, argv);
-    code = RUN_ALL_TESTS();
-  }
-  mock.stop();
-  rig.stop();
-  return code;
-}

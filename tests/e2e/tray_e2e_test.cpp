@@ -18,14 +18,10 @@
 #include <memory>
 #include <optional>
 
-#include "nm_mock.h"
-#include "x_rig.h"
+#include "e2e_main.h"
 
 namespace varnel::test {
 namespace {
-
-XRig* rig = nullptr;
-NmMock* mock = nullptr;
 
 // A pause for what must not happen: nothing is there to wait for.
 void quietFor(int ms) {
@@ -492,24 +488,3 @@ TEST_F(StatusNotifierTray, WhileTheAboutBoxIsOpenEveryEntryIsGrayed) {
 
 }  // namespace
 }  // namespace varnel::test
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  QCoreApplication app(argc, argv);
-  varnel::test::XRig rig;
-  if (!rig.start(true)) {
-    fprintf(stderr, "the X rig (Xvfb, openbox, trayer) did not start\n");
-    return 1;
-  }
-  varnel::test::NmMock mock;
-  if (!mock.start()) {
-    fprintf(stderr, "the NetworkManager stand-in did not start\n");
-    return 1;
-  }
-  varnel::test::rig = &rig;
-  varnel::test::mock = &mock;
-  const int code = RUN_ALL_TESTS();
-  mock.stop();
-  rig.stop();
-  return code;
-}
