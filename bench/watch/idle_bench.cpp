@@ -5,7 +5,9 @@
 //   watch_idle_bench VARNEL FLOOR [SECONDS [RUNS]]
 //
 // Both run with the platform of $QT_QPA_PLATFORM (offscreen when unset). Each figure is the
-// median of RUNS runs of SECONDS each, taken after a few seconds of start-up.
+// median of RUNS runs of SECONDS each, taken after a few seconds of start-up; each ratio is the
+// median of the ratios within a run. "CPU vs idle" compares the program's median CPU time with
+// its own in the first line.
 #include <signal.h>
 #include <sys/prctl.h>
 
@@ -25,7 +27,7 @@
 namespace varnel::bench {
 namespace {
 
-constexpr int WarmUpMs = 3000;
+constexpr int WarmUpMs = 5000;
 
 struct Sample {
   double switches = 0;  // voluntary and involuntary, all threads
@@ -69,14 +71,19 @@ double median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+double ratio(double a, double b) {
+  return b > 0 ? a / b : 0;
+}
+
 class Runner {
  public:
   Runner(QString varnel, QString floor, int seconds, int runs)
       : varnel_(std::move(varnel)), floor_(std::move(floor)), seconds_(seconds), runs_(runs) {}
 
-  // Medians of each program's figures over the runs: {varnel, floor}.
-  bool measure(const QString& address, Figures& v, Figures& f) {
-    std::vector<double> vw, vc, vr, fw, fc, fr;
+  // Medians over the runs of each program's figures and of their ratios within each run, where
+  // both share the machine's state: {varnel, floor, varnel / floor}.
+  bool measure(const QString& address, Figures& v, Figures& f, Figures& r) {
+    std::vector<double> vw, vc, vr, fw, fc, fr, rw, rc, rr;
     for (int run = 0; run < runs_; ++run) {
       QTemporaryDir home;
       QProcess a, b;
@@ -98,9 +105,13 @@ class Runner {
       fw.push_back((b1.switches - b0.switches) / seconds_);
       fc.push_back((b1.cpuNs - b0.cpuNs) / 1e6 * 60 / seconds_);
       fr.push_back(b1.peakRssKb);
+      rw.push_back(ratio(vw.back(), fw.back()));
+      rc.push_back(ratio(vc.back(), fc.back()));
+      rr.push_back(ratio(vr.back(), fr.back()));
     }
     v = {median(vw), median(vc), median(vr)};
     f = {median(fw), median(fc), median(fr)};
+    r = {median(rw), median(rc), median(rr)};
     return true;
   }
 
@@ -133,10 +144,6 @@ class Runner {
   QString varnel_, floor_;
   int seconds_, runs_;
 };
-
-double ratio(double a, double b) {
-  return b > 0 ? a / b : 0;
-}
 
 }  // namespace
 }  // namespace varnel::bench
@@ -177,8 +184,8 @@ int main(int argc, char** argv) {
       ok = mock.addDialUp(QString::number(i), QStringLiteral("802-3-ethernet"), 2);
     }
     if (s.dialUp) ok = ok && mock.addDialUp(QStringLiteral("500"), QStringLiteral("gsm"), 2);
-    Figures v{}, f{};
-    if (!ok || !runner.measure(mock.address(), v, f)) {
+    Figures v{}, f{}, r{};
+    if (!ok || !runner.measure(mock.address(), v, f, r)) {
       std::fprintf(stderr, "%s: a run failed\n", s.name);
       return 1;
     }
