@@ -16,14 +16,14 @@ struct ProfileInTempDir {
   QTemporaryDir dir;
   QSettingsProfile profile{dir.path() + QStringLiteral("/Quillfen/Varnel.conf")};
   SettingsStore store{profile};
-  UsageMeter meter;
-  BillingPeriod period;
-  std::string password = makePasswordValue("pass1234");
+  StoredValues values;
 
   ProfileInTempDir() {
-    meter.TotalTimeP = 3600;
-    meter.TotalTimeI = 1800;
-    store.saveAll(2, meter, period, password);
+    values.FmtTime = 2;
+    values.Password = makePasswordValue("pass1234");
+    values.meter.TotalTimeP = 3600;
+    values.meter.TotalTimeI = 1800;
+    store.saveAll(values);
     store.saveWindowPos(120, 80);
   }
 };
@@ -31,8 +31,8 @@ struct ProfileInTempDir {
 void BM_SaveTotal(benchmark::State& state) {
   ProfileInTempDir p;
   for (auto _ : state) {
-    ++p.meter.TotalTimeP;
-    p.store.saveTotal(LineKind::phone, p.meter);
+    ++p.values.meter.TotalTimeP;
+    p.store.saveTotal(LineKind::phone, p.values.meter);
   }
 }
 BENCHMARK(BM_SaveTotal)->Unit(benchmark::kMillisecond);
@@ -41,8 +41,8 @@ BENCHMARK(BM_SaveTotal)->Unit(benchmark::kMillisecond);
 void BM_SaveAll(benchmark::State& state) {
   ProfileInTempDir p;
   for (auto _ : state) {
-    ++p.meter.TotalTimeI;
-    p.store.saveAll(2, p.meter, p.period, p.password);
+    ++p.values.meter.TotalTimeI;
+    p.store.saveAll(p.values);
   }
 }
 BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
@@ -50,9 +50,9 @@ BENCHMARK(BM_SaveAll)->Unit(benchmark::kMillisecond);
 void BM_LoadAll(benchmark::State& state) {
   ProfileInTempDir p;
   for (auto _ : state) {
-    std::uint32_t fmtTime = 0;
-    p.store.loadAll(fmtTime, p.meter, p.period, p.password);
-    benchmark::DoNotOptimize(fmtTime);
+    p.values.FmtTime = 0;
+    p.store.loadAll(p.values);
+    benchmark::DoNotOptimize(p.values.FmtTime);
   }
 }
 BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond);

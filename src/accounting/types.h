@@ -3,10 +3,9 @@
 
 #include <cstdint>
 
-namespace varnel {
+#include "framework/clock_types.h"
 
-// Milliseconds since system start, 32 bits; spans are taken modulo 2^32.
-using Tick = std::uint32_t;
+namespace varnel {
 
 // year * 10000 + month * 100 + day, compared as a plain number.
 using DateKey = std::uint32_t;
@@ -30,24 +29,8 @@ inline constexpr std::uint32_t minutes = 1;
 inline constexpr std::uint32_t hours = 2;
 }  // namespace TimeFormat
 
-// A local calendar date: month 1 to 12, day of the month.
-struct LocalDate {
-  std::uint32_t year = 0;
-  std::uint32_t month = 0;
-  std::uint32_t day = 0;
-};
-
 inline constexpr DateKey dateKey(LocalDate d) {
   return d.year * 10000 + d.month * 100 + d.day;
-}
-
-// The time from `since` to `now` in milliseconds, correct across the wrap of the counter.
-inline constexpr std::uint32_t elapsedMs(Tick since, Tick now) {
-  return now - since;
-}
-
-inline constexpr std::uint32_t elapsedSeconds(Tick since, Tick now) {
-  return elapsedMs(since, now) / 1000;
 }
 
 }  // namespace varnel

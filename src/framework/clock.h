@@ -3,14 +3,15 @@
 
 #include <cstdint>
 
-#include "accounting/types.h"
+#include "framework/clock_types.h"
 
 namespace varnel {
 
 class Clock {
  public:
   virtual ~Clock() = default;
-  // Milliseconds since system start, truncated to 32 bits.
+  // Milliseconds of a monotonic counter that stops while the machine sleeps, truncated to
+  // 32 bits.
   virtual Tick tick() = 0;
   // Today's local date.
   virtual LocalDate today() = 0;
@@ -18,7 +19,8 @@ class Clock {
   virtual void sleep(std::uint32_t ms) = 0;
 };
 
-// The machine's clock: CLOCK_BOOTTIME, so the tick keeps counting across suspend.
+// The machine's clock: CLOCK_MONOTONIC, which leaves out the time asleep, and the local date
+// in the time zone as it stands at each call.
 class SystemClock final : public Clock {
  public:
   Tick tick() override;

@@ -1,6 +1,16 @@
 #include "monitor/monitor_app.h"
+#include "monitor/platform.h"
+#include "monitor/shutdown_signals.h"
 
 int main(int argc, char** argv) {
-  varnel::MonitorApp app(argc, argv);
+  // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
+  varnel::ShutdownSignals::block();
+  varnel::choosePlatform();
+  // The program takes nothing from its command line, and Qt would act on options such as
+  // -platform or -session: it sees only the program's name (its environment variables work).
+  char name[] = "varnel";
+  int qtArgc = 1;
+  char* qtArgv[] = {argc > 0 ? argv[0] : name, nullptr};
+  varnel::MonitorApp app(qtArgc, qtArgv);
   return app.run();
 }

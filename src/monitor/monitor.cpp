@@ -18,13 +18,20 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), remote_(NmRemoteAccess::systemBusAddress()) {}
+Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
+  remote_.setHangUpListener(&notices_);
+  window_.setTrayIcon(tray_);
+  notifier_.setFallback(&tray_);
+  tray_.watchRightPresses(window_);
+}
 
-Monitor::~Monitor() = default;
+Monitor::~Monitor() {
+  remote_.setHangUpListener(nullptr);
+}
 
 void Monitor::create() {
   controller_.startUp();
-  window_.initialise(state_, store_);
+  window_.create();
 }
 
 void Monitor::destroy() {
@@ -35,6 +42,44 @@ void Monitor::destroy() {
 
 void Monitor::post(Notification n) {
   QCoreApplication::postEvent(this, new NotificationEvent(n));
+}
+
+void Monitor::command(std::uint32_t id) {
+  if (destroyed_) return;
+  switch (id) {
+    case command::exit:
+      exitCommand();
+      break;
+    case command::hideMonitor:
+      window_.hideMonitor();
+      break;
+    case command::about:
+      window_.showAboutBox();
+      break;
+    case command::settings:
+      settingsCommand();
+      break;
+    case command::hangUpButton:
+    case command::hangUpItem:
+      line_.hangUp();
+      break;
+    case command::showMonitor:
+      window_.showMonitor();
+      break;
+    case command::connect:
+      line_.connect();
+      break;
+    default:
+      break;
+  }
+}
+
+void Monitor::exitCommand() {
+  commands_.exitCommand();
+}
+
+void Monitor::settingsCommand() {
+  commands_.settingsCommand();
 }
 
 void Monitor::timerEvent(QTimerEvent*) {

@@ -2,20 +2,29 @@
 // thread. Timer events run the tick; the watcher's notifications arrive as posted events.
 #pragma once
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <atomic>
 
+#include "dialogs/dialogs_qt.h"
+#include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
+#include "framework/notifier.h"
+#include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
-#include "monitor/headless_window.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
+#include "monitor/monitor_window.h"
+#include "monitor/notifications.h"
+#include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"
+#include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
+#include "watch/pppd_remote_access.h"
 
 namespace varnel {
 
@@ -35,7 +44,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster {
+class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -48,6 +57,12 @@ class Monitor final : public QObject, public NotificationPoster {
   // NotificationPoster, called on the watcher thread.
   void post(Notification n) override;
 
+  // The message table of the window's commands: its buttons, the tray menu and the dialogs
+  // come here. Nothing is handled once the shutdown has begun.
+  void command(std::uint32_t id) override;
+
+  MonitorWindow& window() { return window_; }
+
  protected:
   void timerEvent(QTimerEvent* event) override;
   void customEvent(QEvent* event) override;
@@ -57,16 +72,40 @@ class Monitor final : public QObject, public NotificationPoster {
   QSettingsProfile profile_;
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
-  NmRemoteAccess remote_;
+  NmRemoteAccess nm_;
+  PppdRemoteAccess pppd_;
+  // The links of both sources, first the one seen first.
+  MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;
   MonitorState state_;
-  HeadlessWindow window_;
+  MonitorWindow window_{state_, store_, messages_, *this};
+  QtTray tray_{state_.trayMenuPending,
+               flags_,
+               clock_,
+               {[this] { window_.showMonitor(); }, [this](std::uint32_t id) { command(id); }}};
   QtTickTimer timer_{*this};
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
+  // The tray icon is the notifier's fallback where no notification service answers.
+  DesktopNotifier notifier_{QDBusConnection::sessionBus()};
+  StderrLog errorLog_;
+  LimitNotices notices_{remote_, notifier_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{state_, {clock_, store_, flags_, watcher_, line_, window_, timer_}};
+  MonitorController controller_{
+      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
+  // The exit and settings commands, with their dialogs over the window. The exit's last step
+  // runs the window's destruction and then ends the event loop, nested loops included.
+  QtCommandHost commandHost_{messages_, [this] { return &window_; },
+                             [this] {
+                               destroy();
+                               QCoreApplication::exit(0);
+                             }};
+  MonitorCommands commands_{state_, {clock_, store_, line_, window_, messages_, commandHost_}};
   bool destroyed_ = false;
+
+  // Commands 1 and 1006, for the exit command and the settings dialog.
+  void exitCommand();
+  void settingsCommand();
 };
 
 }  // namespace varnel

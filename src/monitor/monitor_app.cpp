@@ -1,6 +1,7 @@
 #include "monitor/monitor_app.h"
 
 #include "monitor/monitor.h"
+#include "monitor/shutdown_signals.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -25,6 +26,8 @@ MonitorApp::~MonitorApp() = default;
 int MonitorApp::run() {
   monitor_ = std::make_unique<Monitor>();
   monitor_->create();
+  // A signal ends the program the way its end always goes, without asking for the password.
+  const ShutdownSignals shutdownSignals([this] { quit(); });
   const int code = exec();
   monitor_->destroy();
   monitor_.reset();

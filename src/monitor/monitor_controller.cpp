@@ -6,17 +6,19 @@ namespace varnel {
 
 void MonitorController::startUp() {
   p_.window.addTrayIcon();
-  p_.store.loadAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  p_.store.loadAll(s_);
   showDuration(s_.meter.TotalTimeP, s_.texts.phoneTimeText);
   showDuration(s_.meter.TotalTimeI, s_.texts.netTimeText);
   showDuration(s_.meter.HangUpTime, s_.texts.limitTimeText);
   formatWatchTarget(s_.meter.ObsTime, s_.texts.watchTargetText);
   p_.watcher.startWatcher();
   s_.activeTimerId = p_.timer.startTimer(TickTimerId, TickIntervalMs);
+  if (p_.notices) p_.notices->setWarnBefore(p_.store.loadWarnBefore());
 }
 
 void MonitorController::onTick() {
-  if (s_.period.checkReset(p_.clock.today(), s_.meter)) {
+  const bool periodBegun = s_.period.checkReset(p_.clock.today(), s_.meter);
+  if (periodBegun) {
     if (!lineUp()) showDuration(0, s_.texts.phoneTimeText);
     if (!netUp()) showDuration(0, s_.texts.netTimeText);
     p_.store.saveReset(s_.period.ResetDayNext);
@@ -27,8 +29,12 @@ void MonitorController::onTick() {
   if (const bool up = netUp()) {
     showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
   }
-  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) p_.line.hangUp();
+  std::optional<ConnectionHandle> cutOff;
+  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) cutOff = p_.line.hangUp();
   p_.window.refreshTexts(s_.texts);
+  if (p_.notices) {
+    p_.notices->afterTick(s_, p_.clock.tick(), lineUp(), netUp(), periodBegun, cutOff);
+  }
 }
 
 void MonitorController::onLineUp() {
@@ -85,7 +91,13 @@ void MonitorController::shutDown() {
   // A full pause, not the rest of it: the line gets time to drop before the watcher stops.
   if (p_.line.hangUpGuardActive(p_.clock.tick())) p_.clock.sleep(HangUpGuardMs);
   p_.watcher.stopWatcher();
-  p_.store.saveAll(s_.FmtTime, s_.meter, s_.period, s_.Password);
+  // A call still running is billed up to here like a finished one; should it go on after a
+  // restart, it counts as a new session from then, so a restart never bills too little.
+  const Tick now = p_.clock.tick();
+  for (const LineKind kind : {LineKind::net, LineKind::phone}) {
+    if (s_.meter.sessionOpen(kind)) s_.meter.closeSession(kind, now);
+  }
+  p_.store.saveAll(s_);
   const WindowPos pos = p_.window.windowPosition();
   p_.store.saveWindowPos(pos.left, pos.top);
   p_.window.destroyClosingNotice();

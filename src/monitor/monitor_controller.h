@@ -7,6 +7,7 @@
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
 #include "monitor/monitor_state.h"
+#include "monitor/notifications.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"
@@ -50,6 +51,8 @@ class MonitorController {
     LineControl& line;
     WindowSide& window;
     TickTimer& timer;
+    // Told after each tick; none for a monitor that tells the user nothing.
+    LimitNotices* notices = nullptr;
   };
 
   MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}

@@ -1,5 +1,6 @@
-// The whole state of the monitor. Fields owned by the accounting records keep their order
-// inside those records; the icons live with the window.
+// The whole state of the monitor: the stored values, then what lives only while it runs.
+// Fields owned by the accounting records keep their order inside those records; the icons
+// live with the window.
 #pragma once
 
 #include <cstdint>
@@ -9,16 +10,13 @@
 #include "accounting/display_texts.h"
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
+#include "store/settings_store.h"
 
 namespace varnel {
 
-struct MonitorState {
+struct MonitorState : StoredValues {
   bool trayMenuPending = false;
   bool positionRestored = false;
-  std::uint32_t FmtTime = TimeFormat::seconds;
-  UsageMeter meter;      // ObsTime, HangUpTime, AdvTimeP, AdvTimeI, totals, sessions
-  BillingPeriod period;  // ResetDay, ResetDayNext
-  std::string Password;  // in its stored form
   Tick lastHangUpTick = 0;
   int activeTimerId = 0;
   DisplayTexts texts;

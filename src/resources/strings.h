@@ -31,6 +31,24 @@ inline constexpr const char* DurationHours = "%u時間 %02u分 %02u秒";
 inline constexpr std::string_view WatcherThreadFailed = "監視スレッドの作成に失敗しました。";
 inline constexpr std::string_view ExitRefusedAfterHangUp =
     "切断直後の終了には応じられません。\n４秒以上待ってから再度終了してください。";
+inline constexpr std::string_view WrongPassword = "パスワードが間違っています。";
+
+// Desktop notices about the limit; %1 and %2 are filled in by the caller.
+inline constexpr std::string_view LimitNearSummary = "まもなく上限です";
+inline constexpr std::string_view LimitNearBody = "接続時間の上限まで残り約%1です。";
+inline constexpr const char* AboutMinutes = "%u分";
+inline constexpr const char* AboutSeconds = "%u秒";
+inline constexpr std::string_view CutOffSummary = "回線を切断しました";
+inline constexpr std::string_view CutOffBody =
+    "接続時間が上限に達したため回線を切断しました。\n使用時間 %1（上限 %2）";
+inline constexpr std::string_view HangUpRefusedSummary = "回線を切断できません";
+inline constexpr std::string_view HangUpRefusedBody =
+    "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr const char* HangUpStillUp =
+    "切断を要求してから%u秒たっても回線がつながったままです。";
+// The line written to standard error; %1 is the reason.
+inline constexpr std::string_view HangUpRefusedLog =
+    "varnel: 回線の切断が受け付けられませんでした: %1";
 
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;
@@ -40,4 +58,69 @@ inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数�
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
+// Lines on standard error for an administrator: the profile's path or key, then the cause.
+inline constexpr const char* ProfileNotAFile =
+    "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
+inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
+inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
+
+// Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
+inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
+inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
+inline constexpr std::string_view MenuConnect = "接続(&D)";
+inline constexpr std::string_view MenuHangUp = "切断(&H)";
+inline constexpr std::string_view MenuExit = "終了(&X)";
+
 }  // namespace varnel::strings
+
+// Texts of the dialog templates (resources/templates.h), by template.
+namespace varnel::strings::dialog {
+
+// 100, the About box. The maker's notice is our own wording.
+inline constexpr std::string_view AboutCaption = "Varnel のバージョン情報";
+inline constexpr std::string_view AboutTitle = "接続超過防止ツール Varnel Version 1.0";
+inline constexpr std::string_view AboutNotice = "Copyright (C) Quillfen";
+inline constexpr std::string_view Ok = "OK";
+
+// 102, the monitor window. String 101 names the About item where the window offers it.
+inline constexpr std::string_view MonitorCaption = "Varnel Version 1.0";
+inline constexpr std::string_view Close = "閉じる";
+inline constexpr std::string_view Settings = "設定";
+inline constexpr std::string_view Phone = "電話";
+inline constexpr std::string_view Net = "ネット";
+inline constexpr std::string_view HangUp = "切断";
+inline constexpr std::string_view AboutItem = "Varnel のバージョン情報(&A)";
+
+// 129, the closing notice.
+inline constexpr std::string_view ClosingCaption = "Varnel 終了中";
+inline constexpr std::string_view ClosingText = "Varnel の終了処理中です。";
+
+// 131, the password entry.
+inline constexpr std::string_view PasswordCaption = "パスワード入力";
+inline constexpr std::string_view Password = "パスワード";
+inline constexpr std::string_view Cancel = "キャンセル";
+
+// 130, the settings.
+inline constexpr std::string_view SettingsCaption = "Varnel の設定";
+inline constexpr std::string_view StartDay = "開始日";
+inline constexpr std::string_view Day = "日";
+inline constexpr std::string_view RoundingUnit = "繰り上げ単位";
+inline constexpr std::string_view Seconds = "秒";
+inline constexpr std::string_view TimeCorrection = "接続時間の修正";
+inline constexpr std::string_view MeasurementGroup = "計測設定";
+inline constexpr std::string_view ConnectionTime = "接続時間";
+inline constexpr std::string_view WatchOff = "無効";
+inline constexpr std::string_view WatchedKind = "監視対象";
+inline constexpr std::string_view HangUpGroup = "切断設定";
+inline constexpr std::string_view FormatMinutes = "分 秒";
+inline constexpr std::string_view FormatHours = "時間 分 秒";
+inline constexpr std::string_view FormatGroup = "時間表示形式";
+inline constexpr std::string_view ChangePassword = "パスワード変更";
+
+// 152, the time entry.
+inline constexpr std::string_view TimeEntryCaption = "時間入力";
+inline constexpr std::string_view Hours = "時間";
+inline constexpr std::string_view Minutes = "分";
+
+}  // namespace varnel::strings::dialog

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
+#include <cstdint>
 #include <utility>
 
 #include "store/profile.h"
@@ -9,12 +11,18 @@
 namespace varnel {
 
 // Every call opens the file afresh, does its one operation and, for a write, replaces the
-// file at once (QSettings writes a new file and renames it over the old one, so the file
-// always holds a complete set of values). The file is kept readable by its owner only, as it
-// holds the password hash. Writes that fail are dropped silently.
+// file at once: under the lock, QSettings writes a complete new copy beside it, which is
+// renamed over the file, so the file always holds a complete set of values. The copy is
+// readable by its owner only, as it holds the password hash. The file is used only while it
+// is a regular file (a symbolic link to one is followed); anything else reads as absent and
+// is never written. Writers hold an flock on "<file>.lock", waited for a bounded time. A write
+// that fails is dropped, with one line on standard error.
 class QSettingsProfile final : public Profile {
  public:
   explicit QSettingsProfile(QString path) : path_(std::move(path)) {}
+
+  // The longest wait for the writers' lock; a writer holds it for a few milliseconds.
+  static constexpr int LockWaitMs = 250;
 
   std::uint32_t readInt(std::string_view section, std::string_view key,
                         std::uint32_t fallback) override;
@@ -26,9 +34,15 @@ class QSettingsProfile final : public Profile {
   const QString& path() const { return path_; }
 
  private:
+  QVariant read(std::string_view section, std::string_view key);
   void write(std::string_view section, std::string_view key, const QString& value);
+  // Gives the cause of a failure, empty on success.
+  QString replaceFile(const QString& key, const QString& value);
+  // Whether the path may be read and written; says once on standard error when not.
+  bool usable();
 
   QString path_;
+  bool refusedNotice_ = false;
 };
 
 // $XDG_CONFIG_HOME/Quillfen/Varnel.conf, by default ~/.config/Quillfen/Varnel.conf.

@@ -13,11 +13,15 @@ constexpr std::string_view kData = "Data";
 
 }  // namespace
 
-void SettingsStore::loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPeriod& period,
-                            std::string& Password) {
+void SettingsStore::loadAll(StoredValues& values) {
+  auto& [FmtTime, meter, period, Password] = values;
   FmtTime = profile_.readInt(kSettings, "FmtTime", FmtTime);
   meter.ObsTime = profile_.readInt(kSettings, "ObsTime", meter.ObsTime);
-  period.ResetDay = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
+  // A day past any month's end would date every next reset before today.
+  if (const std::uint32_t day = profile_.readInt(kSettings, "ResetDay", period.ResetDay);
+      day <= MaxResetDay) {
+    period.ResetDay = day;
+  }
   meter.HangUpTime = profile_.readInt(kSettings, "HangUpTime", meter.HangUpTime);
   meter.AdvTimeP = profile_.readInt(kSettings, "AdvTimeP", meter.AdvTimeP);
   meter.AdvTimeI = profile_.readInt(kSettings, "AdvTimeI", meter.AdvTimeI);
@@ -27,8 +31,8 @@ void SettingsStore::loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPe
   meter.TotalTimeI = profile_.readInt(kData, "TotalTimeI", meter.TotalTimeI);
 }
 
-void SettingsStore::saveAll(std::uint32_t FmtTime, const UsageMeter& meter,
-                            const BillingPeriod& period, std::string& Password) {
+void SettingsStore::saveAll(StoredValues& values) {
+  auto& [FmtTime, meter, period, Password] = values;
   profile_.writeInt(kSettings, "FmtTime", FmtTime);
   profile_.writeInt(kSettings, "ObsTime", meter.ObsTime);
   profile_.writeInt(kSettings, "ResetDay", period.ResetDay);
@@ -70,6 +74,10 @@ WindowPos SettingsStore::loadWindowPos() {
 
 void SettingsStore::saveWindowPos(int left, int top) {
   profile_.writeText(kSettings, "WinPos", formatWindowPos(left, top));
+}
+
+std::string SettingsStore::loadWarnBefore() {
+  return profile_.readText(kSettings, "WarnBefore", DefaultWarnBefore);
 }
 
 }  // namespace varnel

@@ -8,23 +8,35 @@
 #include "accounting/billing_period.h"
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
+#include "accounting/warn_before.h"
 #include "store/profile.h"
 #include "store/value_text.h"
 
 namespace varnel {
 
+// The ten stored values, in the records whose logic uses them: FmtTime; ObsTime, HangUpTime,
+// AdvTimeP, AdvTimeI, TotalTimeP and TotalTimeI in the meter; ResetDay and ResetDayNext in the
+// period; the Password in its stored form.
+struct StoredValues {
+  std::uint32_t FmtTime = TimeFormat::seconds;
+  UsageMeter meter;
+  BillingPeriod period;
+  std::string Password;
+};
+
+inline constexpr std::uint32_t MaxResetDay = 31;
+
 class SettingsStore {
  public:
   explicit SettingsStore(Profile& profile) : profile_(profile) {}
 
-  // Reads the ten stored values, each with the field's current value as its default.
-  void loadAll(std::uint32_t& FmtTime, UsageMeter& meter, BillingPeriod& period,
-               std::string& Password);
+  // Reads the ten stored values, each with the field's current value as its default. A
+  // ResetDay above MaxResetDay cannot be read, like a value that is no number.
+  void loadAll(StoredValues& values);
   // Writes them in the same order; a plain Password is first replaced by its hash form, in
   // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
   // Password write is skipped and the next full save tries again.
-  void saveAll(std::uint32_t FmtTime, const UsageMeter& meter, const BillingPeriod& period,
-               std::string& Password);
+  void saveAll(StoredValues& values);
   // Writes TotalTimeP or TotalTimeI.
   void saveTotal(LineKind kind, const UsageMeter& meter);
   // Writes ResetDayNext, then TotalTimeP 0, then TotalTimeI 0.
@@ -33,6 +45,9 @@ class SettingsStore {
   WindowPos loadWindowPos();
   // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
+  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
+  // missing). Only ever edited by hand, so never written.
+  std::string loadWarnBefore();
 
  private:
   Profile& profile_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "accounting/types.h"
 #include "framework/clock.h"
@@ -18,8 +19,9 @@ class LineControl {
   // lastHangUpTick is a field of the monitor's state; it is written here alone.
   LineControl(RemoteAccess& remote, Clock& clock, Tick& lastHangUpTick);
 
-  // Hangs up the first connection when its status can be read, and records the time.
-  void hangUp();
+  // Hangs up the first connection when its status can be read, and records the time. Gives the
+  // connection a request was issued for.
+  std::optional<ConnectionHandle> hangUp();
   // Asks the system to bring up its connection; the result is not awaited.
   void connect();
   // True for HangUpGuardMs after the last hang-up request, across the wrap of the tick.

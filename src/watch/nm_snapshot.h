@@ -29,7 +29,6 @@ inline constexpr std::uint32_t TooManyConnections = 3;
 inline constexpr std::uint32_t NoSuchConnection = 4;
 }  // namespace NmError
 
-inline constexpr std::uint32_t MaxDialUpConnections = 32;
 // Connection.Active State 2: activated.
 inline constexpr std::uint32_t NmStateActivated = 2;
 

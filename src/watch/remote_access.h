@@ -8,6 +8,9 @@ namespace varnel {
 
 using ConnectionHandle = std::uint64_t;
 
+// More dial-up connections than this make the enumeration an error.
+inline constexpr std::uint32_t MaxDialUpConnections = 32;
+
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
   std::uint32_t count = 0;  // dial-up connections in any state

@@ -93,24 +93,5 @@ TEST_F(QtMessageBoxTest, ReturnsWhenItsOwnerIsDestroyedWhileItIsOpen) {
   delete ownerGuard.data();
 }
 
-// QApplication only once the tests run, so that listing them needs no display.
-class QtApplication : public testing::Environment {
- public:
-  QtApplication(int argc, char** argv) : argc_(argc), argv_(argv) {}
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_;
-  char** argv_;
-  std::unique_ptr<QApplication> app_;
-};
-
 }  // namespace
 }  // namespace varnel
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  testing::AddGlobalTestEnvironment(new varnel::QtApplication(argc, argv));
-  return RUN_ALL_TESTS();
-}

@@ -5,42 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "framework/fake_notifier.h"
 #include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
 #include "store/fake_profile.h"
+#include "watch/fakes.h"
 
 namespace varnel {
 namespace {
 
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(Log& log) : log_(log) {}
-  Tick tick() override { return now; }
-  LocalDate today() override { return date; }
-  void sleep(std::uint32_t ms) override {
-    log_.push_back("sleep " + std::to_string(ms));
-    now += ms;
-  }
-  Tick now = 100000;
-  LocalDate date{2001, 4, 10};
-
- private:
-  Log& log_;
-};
-
-// A line with `count` connections whose status can be read; a hang-up drops nothing by itself.
-class FakeRemote final : public RemoteAccess {
- public:
-  explicit FakeRemote(Log& log) : log_(log) {}
-  Enumeration enumerate() override { return {0, count, 1}; }
-  ConnectionStatus status(ConnectionHandle) override { return {0, true}; }
-  void hangUp(ConnectionHandle h) override { log_.push_back("hangUp " + std::to_string(h)); }
-  void attemptConnect() override { log_.push_back("attemptConnect"); }
-  std::uint32_t count = 0;
-
- private:
-  Log& log_;
-};
+using test::FakeClock;
+using test::FakeRemote;
 
 class FakeWatcher final : public WatcherControl {
  public:
@@ -54,6 +29,13 @@ class FakeWatcher final : public WatcherControl {
 
 class Controller : public testing::Test {
  protected:
+  Controller() { clock.now = 100000; }
+
+  // One dial-up line whose status can be read.
+  void oneLine() {
+    remote.set({0, 1, 1});
+    remote.setStatus(1, {0, true});
+  }
   // The log from here on, and a fresh start for the next look.
   Log take() {
     Log out;
@@ -145,7 +127,7 @@ TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
   state.meter.ObsTime = WatchTarget::phone;
   state.meter.HangUpTime = 600;
   state.meter.TotalTimeP = 500;
-  remote.count = 1;
+  oneLine();
   controller.onLineUp();
   raise(true, false);
   take();
@@ -203,24 +185,28 @@ TEST_F(Controller, HandleDispatchesEachNotification) {
   EXPECT_FALSE(state.meter.phoneSessionOpen);
 }
 
-TEST_F(Controller, ShutDownWithoutRecentHangUpSavesEverythingButTheOpenSession) {
+TEST_F(Controller, ShutDownClosesTheOpenSessionsIntoTheTotalsAndSavesEverything) {
   controller.startUp();
   state.meter.TotalTimeP = 360;
   controller.onLineUp();
-  clock.now += 500000;
+  clock.now += 20000;
+  controller.onNetUp();
+  clock.now += 480000;
   take();
   controller.shutDown();
+  EXPECT_FALSE(state.meter.phoneSessionOpen);
+  EXPECT_FALSE(state.meter.netSessionOpen);
   EXPECT_EQ(take(), (Log{"showClosingNotice", "removeTrayIcon", "killTimer 7", "stopWatcher",
                          "writeInt Settings/FmtTime=0", "writeInt Settings/ObsTime=0",
                          "writeInt Settings/ResetDay=1", "writeInt Settings/HangUpTime=3599999",
                          "writeInt Settings/AdvTimeP=180", "writeInt Settings/AdvTimeI=60",
                          "writeText Settings/Password=", "writeInt Data/ResetDayNext=0",
-                         "writeInt Data/TotalTimeP=360", "writeInt Data/TotalTimeI=0",
+                         "writeInt Data/TotalTimeP=900", "writeInt Data/TotalTimeI=540",
                          "writeText Settings/WinPos=-20,15", "destroyClosingNotice"}));
 }
 
 TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
-  remote.count = 1;
+  oneLine();
   line.hangUp();
   clock.now += 1000;
   take();
@@ -232,12 +218,76 @@ TEST_F(Controller, ShutDownSoonAfterAHangUpPausesAFullGuardFirst) {
 }
 
 TEST_F(Controller, ShutDownExactlyAtTheGuardsEndDoesNotPause) {
-  remote.count = 1;
+  oneLine();
   line.hangUp();
   clock.now += HangUpGuardMs;
   take();
   controller.shutDown();
   for (const auto& entry : take()) EXPECT_NE(entry, "sleep 4000");
+}
+
+// The controller with its notices: they come after the tick's own steps and change none of them.
+class ControllerWithNotices : public Controller {
+ protected:
+  FakeNotifier notifier{log};
+  FakeErrorLog errors;
+  LimitNotices notices{remote, notifier, errors};
+  MonitorController told{state, {clock, store, flags, watcher, line, window, timer, &notices}};
+};
+
+TEST_F(ControllerWithNotices, WarnBeforeIsReadLastAtStartUp) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  told.startUp();
+  const Log got = take();
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_EQ(got[got.size() - 2], "startTimer 104 1000");
+  EXPECT_EQ(got.back(), "readText Settings/WarnBefore");
+}
+
+TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepeats) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints = {
+      {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 100}, {"Data/ResetDayNext", 20010415}};
+  told.startUp();
+  oneLine();
+  told.onLineUp();
+  raise(true, false);
+  take();
+
+  clock.now += 70000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"refresh", "notify まもなく上限です"}));
+  clock.now += 1000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"refresh"}));
+
+  clock.now += 29000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+  clock.now += 1000;
+  told.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  EXPECT_TRUE(errors.lines.empty());
+}
+
+TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints = {{"Settings/ObsTime", 1},
+                  {"Settings/HangUpTime", 100},
+                  {"Data/TotalTimeP", 50},
+                  {"Data/ResetDayNext", 20010415}};
+  told.startUp();
+  told.onLineUp();
+  raise(true, false);
+  clock.now += 20000;
+  told.onTick();
+  ASSERT_EQ(notifier.shown.size(), 1u);
+
+  clock.date = {2001, 4, 15};
+  clock.now += 50000;  // 70 s of the call in the new period
+  told.onTick();
+  ASSERT_EQ(notifier.shown.size(), 2u);
+  EXPECT_EQ(notifier.shown[1].body, "接続時間の上限まで残り約30秒です。");
 }
 
 }  // namespace

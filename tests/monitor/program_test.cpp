@@ -1,7 +1,10 @@
 // The real program against a NetworkManager stand-in on a private bus, with a throw-away
 // profile and no display.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,6 +14,12 @@
 #include <optional>
 
 #include "nm_mock.h"
+#include "notification_mock.h"
+
+// Readable failures for Japanese texts.
+inline void PrintTo(const QString& s, std::ostream* os) {
+  *os << '"' << s.toStdString() << '"';
+}
 
 namespace varnel::test {
 namespace {
@@ -46,17 +55,22 @@ class Program : public testing::Test {
     f.write(text);
   }
 
-  bool startProgram() {
+  bool startProgram(const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
     env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    if (sessionBus.isEmpty()) {
+      env.remove("DBUS_SESSION_BUS_ADDRESS");
+    } else {
+      env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
+    }
     program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(VARNEL_PROGRAM, {});
+    program.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
+                                                : QProcess::ForwardedErrorChannel);
+    program.start(VARNEL_PROGRAM, arguments);
     return program.waitForStarted(5000);
   }
 
@@ -86,6 +100,9 @@ class Program : public testing::Test {
   QTemporaryDir home;
   NmMock mock;
   QProcess program;
+  // The program's session bus; none when empty.
+  QString sessionBus;
+  bool captureErrors = false;
 };
 
 TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
@@ -124,6 +141,142 @@ TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   // The mock drops the line at the hang-up; the session is stored rounded to its unit.
   EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
 }
+
+TEST_F(Program, QtOptionsOnTheCommandLineAreNotActedOn) {
+  ASSERT_TRUE(startProgram({"-platform", "none-such"}));
+  ASSERT_TRUE(firstPeriodBegun());
+  EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
+
+TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", 2));
+  pause(1500);
+
+  ::kill(static_cast<pid_t>(program.processId()), GetParam());
+  ASSERT_TRUE(program.waitForFinished(10000));
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  EXPECT_EQ(stored("TotalTimeP"), 180u);
+  EXPECT_EQ(stored("TotalTimeI"), 60u);
+  EXPECT_TRUE(mock.deactivateCalls().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const testing::TestParamInfo<int>& p) {
+                           return std::string(sigabbrev_np(p.param));
+                         });
+
+// With a notification service on the session bus.
+class ProgramNotices : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    ASSERT_TRUE(notifications.start());
+    sessionBus = notifications.address();
+  }
+
+  // The summaries of the notifications so far, oldest first.
+  QStringList summaries() {
+    QStringList out;
+    for (const NotifyCall& c : notifications.notifyCalls()) out << c.summary;
+    return out;
+  }
+
+  NotificationMock notifications;
+};
+
+TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
+  writeProfile("[Settings]\nObsTime=2\nHangUpTime=3\nWarnBefore=2\n");
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
+
+  // The notifications first, then the hang-ups: whatever is seen told was sent before.
+  bool warnedBeforeHangUp = false;
+  bool cutOffBeforeHangUp = false;
+  ASSERT_TRUE(settle(
+      [&] {
+        const QStringList told = summaries();
+        const bool hungUp = !mock.deactivateCalls().isEmpty();
+        if (told.size() == 1 && !hungUp) warnedBeforeHangUp = true;
+        if (told.size() >= 2 && !hungUp) cutOffBeforeHangUp = true;
+        return told.size() >= 2;
+      },
+      8000));
+  EXPECT_TRUE(warnedBeforeHangUp);
+  EXPECT_FALSE(cutOffBeforeHangUp);
+  EXPECT_FALSE(mock.deactivateCalls().isEmpty());
+
+  pause(1500);
+  const auto calls = notifications.notifyCalls();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].appName, "Varnel");
+  EXPECT_EQ(calls[0].summary, "まもなく上限です");
+  EXPECT_EQ(calls[0].body, "接続時間の上限まで残り約2秒です。");
+  EXPECT_EQ(calls[1].summary, "回線を切断しました");
+  EXPECT_TRUE(
+      calls[1].body.startsWith("接続時間が上限に達したため回線を切断しました。\n使用時間 "));
+  EXPECT_TRUE(calls[1].body.endsWith("（上限 3秒）"));
+}
+
+// How the service answers a hang-up, and the reason the user is given for it.
+struct Refusal {
+  const char* name;
+  const char* deactivate;  // the mock's DeactivateConnection
+  const char* reason;
+};
+
+class ProgramRefusals : public ProgramNotices, public testing::WithParamInterface<Refusal> {};
+
+TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
+  // The service keeps the line whatever it answers.
+  QDBusConnection bus = QDBusConnection::connectToBus(mock.address(), "refusing driver");
+  auto refuse = QDBusMessage::createMethodCall("org.freedesktop.NetworkManager",
+                                               "/org/freedesktop/NetworkManager",
+                                               "org.freedesktop.DBus.Mock", "AddMethod");
+  refuse << "org.freedesktop.NetworkManager"
+         << "DeactivateConnection"
+         << "o"
+         << "" << GetParam().deactivate;
+  ASSERT_EQ(bus.call(refuse, QDBus::Block, 3000).type(), QDBusMessage::ReplyMessage);
+  QDBusConnection::disconnectFromBus("refusing driver");
+
+  writeProfile("[Settings]\nObsTime=2\nHangUpTime=2\nWarnBefore=0\n");
+  captureErrors = true;
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
+
+  ASSERT_TRUE(settle([&] { return summaries().contains("回線を切断できません"); }, 20000));
+  const auto hangUpsWhenTold = mock.deactivateCalls().size();
+  pause(2500);
+  EXPECT_EQ(summaries(), (QStringList{"回線を切断しました", "回線を切断できません"}));
+  EXPECT_EQ(notifications.notifyCalls().back().body,
+            QString("回線の切断を要求しましたが、受け付けられませんでした。\n理由: ") +
+                GetParam().reason);
+  EXPECT_GT(mock.deactivateCalls().size(), hangUpsWhenTold);
+
+  const QStringList errors = QString::fromUtf8(program.readAllStandardError())
+                                 .split('\n', Qt::SkipEmptyParts)
+                                 .filter("回線の切断が受け付けられませんでした");
+  EXPECT_EQ(errors, QStringList{QString("varnel: 回線の切断が受け付けられませんでした: ") +
+                                GetParam().reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ProgramRefusals,
+    testing::Values(
+        Refusal{"ErrorReply",
+                "raise dbus.exceptions.DBusException('Not authorized to control networking.', "
+                "name='org.freedesktop.NetworkManager.PermissionDenied')",
+                "Not authorized to control networking."},
+        Refusal{"AcceptedButIgnored", "",
+                "切断を要求してから10秒たっても回線がつながったままです。"}),
+    [](const testing::TestParamInfo<Refusal>& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace varnel::test

@@ -27,12 +27,13 @@ int main(int argc, char** argv) {
   std::string password = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
   // A cap in case the kill never comes.
   for (int i = 0; i < 5000; ++i, ++round) {
-    varnel::UsageMeter meter;
-    meter.ObsTime = meter.HangUpTime = meter.AdvTimeP = meter.AdvTimeI = round;
-    meter.TotalTimeP = meter.TotalTimeI = round;
-    varnel::BillingPeriod period;
-    period.ResetDay = period.ResetDayNext = round;
-    store.saveAll(round, meter, period, password);
+    varnel::StoredValues v;
+    v.FmtTime = round;
+    v.meter.ObsTime = v.meter.HangUpTime = v.meter.AdvTimeP = v.meter.AdvTimeI = round;
+    v.meter.TotalTimeP = v.meter.TotalTimeI = round;
+    v.period.ResetDay = v.period.ResetDayNext = round;
+    v.Password = password;
+    store.saveAll(v);
     store.saveWindowPos(static_cast<int>(round), -static_cast<int>(round));
     if (i == 0) {
       std::puts("ready");

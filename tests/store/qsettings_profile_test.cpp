@@ -1,15 +1,23 @@
 #include "store/qsettings_profile.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 
 #include "store/settings_store.h"
@@ -20,6 +28,19 @@ namespace {
 
 using testing::HasSubstr;
 using testing::Not;
+
+// Ends the test process (and so fails the test) should anything here block for good.
+class Deadline {
+ public:
+  Deadline() { ::alarm(20); }
+  ~Deadline() { ::alarm(0); }
+};
+
+int lineCount(const std::string& text) {
+  int lines = 0;
+  for (const char c : text) lines += c == '\n' ? 1 : 0;
+  return lines;
+}
 
 // A profile in a fresh temporary folder that also stands in for $XDG_CONFIG_HOME, with the
 // usual umask 022, so that nothing here reaches the real ~/.config.
@@ -157,6 +178,7 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
   f.meter.TotalTimeP = 100;
   store.saveTotal(LineKind::phone, f.meter);
   expected.meter.TotalTimeP = 100;
+  expected.meter.AdvTimeP = 5;  // QSettings writes the typed value back as a plain number
   StoredFields after = f;
   after.load(store);
   EXPECT_EQ(after, expected);
@@ -226,6 +248,187 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   EXPECT_EQ(loaded.Password, "");
   EXPECT_EQ(store.loadWindowPos().left, 0);
 }
+
+TEST_F(QSettingsProfileTest, FailedWritesSayWhichKeyAndWhyOnStandardError) {
+  QFile blocker(dir_.path() + "/blocker");
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
+  SettingsStore store(profile);
+  testing::internal::CaptureStderr();
+  store.saveReset(20240701);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(lineCount(said), 3) << said;
+  EXPECT_THAT(said, HasSubstr("Data/ResetDayNext を保存できません: mkdir "));
+  EXPECT_THAT(said, HasSubstr("Data/TotalTimeP を保存できません"));
+  EXPECT_THAT(said, HasSubstr("Data/TotalTimeI を保存できません"));
+}
+
+// What stands where the profile should be, made in the test's folder.
+struct NotAFileCase {
+  const char* name;
+  std::function<bool(const QString& path, const QString& dir)> make;
+};
+
+std::ostream& operator<<(std::ostream& os, const NotAFileCase& c) {
+  return os << c.name;
+}
+
+class NotAFile : public QSettingsProfileTest, public testing::WithParamInterface<NotAFileCase> {};
+
+TEST_P(NotAFile, ReadsAsAbsentIsNeverWrittenAndIsNamedOnce) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).absolutePath()));
+  ASSERT_TRUE(GetParam().make(path_, dir_.path()));
+  struct stat before {};
+  ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &before), 0);
+  const Deadline deadline;
+  QSettingsProfile profile(path_);
+  SettingsStore store(profile);
+  testing::internal::CaptureStderr();
+  StoredFields f = StoredFields::distinct();
+  const StoredFields expected = f;
+  f.load(store);
+  f.save(store);
+  store.saveWindowPos(1, 2);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(f, expected);
+  EXPECT_EQ(lineCount(said), 1) << said;
+  EXPECT_THAT(said, HasSubstr("通常のファイルではない"));
+  struct stat after {};
+  ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NotAFile,
+    testing::Values(NotAFileCase{"Fifo",
+                                 [](const QString& path, const QString&) {
+                                   return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+                                 }},
+                    NotAFileCase{"LinkToAFifo",
+                                 [](const QString& path, const QString& dir) {
+                                   const QString fifo = dir + "/fifo";
+                                   return ::mkfifo(QFile::encodeName(fifo).constData(), 0600) ==
+                                              0 &&
+                                          QFile::link(fifo, path);
+                                 }},
+                    NotAFileCase{"LinkToAFolder",
+                                 [](const QString& path, const QString& dir) {
+                                   return QFile::link(dir, path);
+                                 }},
+                    NotAFileCase{"LinkToNothing",
+                                 [](const QString& path, const QString& dir) {
+                                   return QFile::link(dir + "/missing", path);
+                                 }}),
+    testing::PrintToStringParamName());
+
+TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
+  const QString real = dir_.path() + "/dotfiles/Varnel.conf";
+  ASSERT_TRUE(QDir().mkpath(dir_.path() + "/dotfiles"));
+  {
+    QFile file(real);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Data]\nTotalTimeP=5\n");
+  }
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).absolutePath()));
+  ASSERT_TRUE(QFile::link(real, path_));
+  QSettingsProfile profile(path_);
+  EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
+  profile.writeInt("Data", "TotalTimeI", 7);
+  EXPECT_EQ(QFileInfo(path_).symLinkTarget(), real);
+  EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
+  QSettingsProfile direct(real);
+  EXPECT_EQ(direct.readInt("Data", "TotalTimeP", 0), 5u);
+  EXPECT_EQ(direct.readInt("Data", "TotalTimeI", 0), 7u);
+}
+
+// The writers' lock as a test makes it: a file descriptor it may hold, closed at the end.
+struct LockSetUp {
+  int fd = -1;
+  std::unique_ptr<QLockFile> qtLock;
+  ~LockSetUp() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// What holds or blocks the lock, and whether a write may go ahead.
+struct LockCase {
+  const char* name;
+  std::function<bool(const QString& lockPath, LockSetUp& setUp)> make;
+  bool written;
+};
+
+std::ostream& operator<<(std::ostream& os, const LockCase& c) {
+  return os << c.name;
+}
+
+class Lock : public QSettingsProfileTest, public testing::WithParamInterface<LockCase> {};
+
+TEST_P(Lock, IsWaitedForABoundedTimeAndNeverRemoved) {
+  writeFile("[Data]\nTotalTimeP=5\n");
+  const QString lockPath = path_ + ".lock";
+  const QByteArray lockName = QFile::encodeName(lockPath);
+  LockSetUp setUp;
+  ASSERT_TRUE(GetParam().make(lockPath, setUp));
+  struct stat before {};
+  ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
+  const Deadline deadline;
+  QSettingsProfile profile(path_);
+  testing::internal::CaptureStderr();
+  profile.writeInt("Data", "TotalTimeP", 9);
+  const std::string said = testing::internal::GetCapturedStderr();
+  if (GetParam().written) {
+    EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 9u);
+    EXPECT_EQ(said, "");
+  } else {
+    EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
+    EXPECT_THAT(said, testing::StartsWith("Varnel: Data/TotalTimeP を保存できません: "));
+    EXPECT_EQ(lineCount(said), 1) << said;
+  }
+  struct stat after {};
+  ASSERT_EQ(::lstat(lockName.constData(), &after), 0) << "lock file removed";
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
+bool emptyFile(const QString& path, LockSetUp&) {
+  QFile file(path);
+  return file.open(QIODevice::WriteOnly);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lock,
+    testing::Values(
+        LockCase{"AFolder", [](const QString& lock, LockSetUp&) { return QDir().mkdir(lock); },
+                 false},
+        LockCase{"HeldByAnotherCopy",
+                 [](const QString& lock, LockSetUp& setUp) {
+                   setUp.fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CREAT, 0600);
+                   return setUp.fd >= 0 && ::flock(setUp.fd, LOCK_EX | LOCK_NB) == 0;
+                 },
+                 false},
+        // QLockFile holds an flock on the file too, as QSettings writers do.
+        LockCase{"HeldByAQtWriter",
+                 [](const QString& lock, LockSetUp& setUp) {
+                   setUp.qtLock = std::make_unique<QLockFile>(lock);
+                   return setUp.qtLock->tryLock(0);
+                 },
+                 false},
+        // Made by a copy that has not locked it yet, or left by one killed before it did.
+        LockCase{"NotLocked", emptyFile, true},
+        LockCase{"LeftByAQtWriterThatIsGone",
+                 [](const QString& lock, LockSetUp&) {
+                   const pid_t pid = ::fork();
+                   if (pid == 0) {
+                     QLockFile left(lock);
+                     ::_exit(left.tryLock(0) ? 0 : 1);  // ends without unlocking
+                   }
+                   int status = 0;
+                   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) &&
+                          WEXITSTATUS(status) == 0 && QFileInfo::exists(lock);
+                 },
+                 true}),
+    testing::PrintToStringParamName());
 
 }  // namespace
 }  // namespace varnel

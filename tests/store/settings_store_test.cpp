@@ -34,6 +34,19 @@ TEST_F(SettingsStoreTest, LoadAllReadsTheTenValuesInOrderAndMissingOnesKeepTheFi
   EXPECT_EQ(f, before);
 }
 
+TEST_F(SettingsStoreTest, ResetDayAboveTheLastDayOfAMonthReadsAsTheDefault) {
+  const struct {
+    std::uint32_t stored;
+    std::uint32_t loaded;
+  } cases[] = {{0, 0}, {31, 31}, {32, 15}, {4294967295u, 15}};
+  for (const auto& c : cases) {
+    profile.ints["Settings/ResetDay"] = c.stored;
+    StoredFields f = StoredFields::distinct();  // ResetDay 15
+    f.load(store);
+    EXPECT_EQ(f.period.ResetDay, c.loaded) << "stored " << c.stored;
+  }
+}
+
 TEST_F(SettingsStoreTest, SaveAllWritesInLoadOrderAndLoadAllGivesBackEveryValueUnchanged) {
   StoredFields saved = StoredFields::distinct();
   saved.FmtTime = 7;  // out of the dialogs' range: stored and loaded as it is

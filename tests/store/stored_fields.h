@@ -1,5 +1,5 @@
-// The ten stored fields as the monitor holds them, loaded, saved, compared and printed as one
-// record, so a test can state a whole expected profile at once.
+// The ten stored values, loaded, saved, compared and printed as one record, so a test can
+// state a whole expected profile at once.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +11,7 @@
 
 namespace varnel {
 
-struct StoredFields {
-  std::uint32_t FmtTime = TimeFormat::seconds;
-  UsageMeter meter;
-  BillingPeriod period;
-  std::string Password;
-
+struct StoredFields : StoredValues {
   // Distinct values everywhere, so that a swapped key or field shows.
   static StoredFields distinct() {
     StoredFields f;
@@ -33,8 +28,8 @@ struct StoredFields {
     return f;
   }
 
-  void load(SettingsStore& store) { store.loadAll(FmtTime, meter, period, Password); }
-  void save(SettingsStore& store) { store.saveAll(FmtTime, meter, period, Password); }
+  void load(SettingsStore& store) { store.loadAll(*this); }
+  void save(SettingsStore& store) { store.saveAll(*this); }
 
   auto stored() const {
     return std::tie(FmtTime, meter.ObsTime, period.ResetDay, meter.HangUpTime, meter.AdvTimeP,

@@ -1,5 +1,5 @@
-// Plain fakes for the watch subsystem's tests. Safe to use from a watcher thread and the test
-// thread at once.
+// Plain fakes for the watch subsystem's tests and its callers'. Safe to use from a watcher thread
+// and the test thread at once.
 #pragma once
 
 #include <sys/resource.h>
@@ -10,9 +10,10 @@
 #include <map>
 #include <mutex>
 #include <ostream>
+#include <string>
 #include <vector>
 
-#include "framework/clock.h"
+#include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
 #include "watch/connection_watcher.h"
 #include "watch/remote_access.h"
@@ -37,8 +38,13 @@ inline std::ostream& operator<<(std::ostream& os, Notification n) {
 
 namespace varnel::test {
 
+// Finds what the test set (an error until then) and records each request; a hang-up drops
+// nothing by itself. Hang-ups and connects are also logged when a log is given.
 class FakeRemote final : public RemoteAccess {
  public:
+  FakeRemote() = default;
+  explicit FakeRemote(std::vector<std::string>& log) : log_(&log) {}
+
   Enumeration enumerate() override {
     std::lock_guard lock(m_);
     ++enumerations;
@@ -54,11 +60,14 @@ class FakeRemote final : public RemoteAccess {
   void hangUp(ConnectionHandle handle) override {
     std::lock_guard lock(m_);
     hungUp.push_back(handle);
+    if (log_ != nullptr) log_->push_back("hangUp " + std::to_string(handle));
   }
   void attemptConnect() override {
     std::lock_guard lock(m_);
     ++connectRequests;
+    if (log_ != nullptr) log_->push_back("attemptConnect");
   }
+  void setHangUpListener(HangUpListener* l) override { listener = l; }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -82,20 +91,10 @@ class FakeRemote final : public RemoteAccess {
   int enumerations = 0;
   int connectRequests = 0;
   int niceOfCaller = 0;  // of the thread that enumerated last
-};
+  HangUpListener* listener = nullptr;
 
-class FakeClock final : public Clock {
- public:
-  Tick tick() override { return now; }
-  LocalDate today() override { return {2024, 1, 1}; }
-  void sleep(std::uint32_t ms) override {
-    std::lock_guard lock(m_);
-    sleeps.push_back(ms);
-  }
-
-  Tick now = 0;
-  std::mutex m_;
-  std::vector<std::uint32_t> sleeps;
+ private:
+  std::vector<std::string>* log_ = nullptr;
 };
 
 // Records each notification with the two flags as they stood when it was posted.

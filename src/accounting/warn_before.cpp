@@ -1,0 +1,92 @@
+#include "accounting/warn_before.h"
+
+#include <algorithm>
+#include <functional>
+
+namespace varnel {
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// One or more decimal digits, at most 2^32 - 1.
+std::optional<std::uint32_t> seconds(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::vector<std::uint32_t>> readList(std::string_view text) {
+  std::vector<std::uint32_t> out;
+  text = trimmed(text);
+  if (text.empty()) return out;
+  for (;;) {
+    const std::size_t comma = text.find(',');
+    const auto v = seconds(trimmed(text.substr(0, comma)));
+    if (!v) return std::nullopt;
+    if (*v != 0) out.push_back(*v);
+    if (comma == std::string_view::npos) break;
+    text.remove_prefix(comma + 1);
+  }
+  std::sort(out.begin(), out.end(), std::greater<>());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> parseWarnBefore(std::string_view text) {
+  if (auto list = readList(text)) return *list;
+  return *readList(DefaultWarnBefore);
+}
+
+LimitWarnings::LimitWarnings(const std::vector<std::uint32_t>& thresholds) {
+  for (const std::uint32_t s : thresholds) thresholds_.push_back({s, false});
+}
+
+void LimitWarnings::rearm() {
+  for (Threshold& t : thresholds_) t.told = false;
+}
+
+std::optional<std::uint32_t> LimitWarnings::check(const UsageMeter& meter, Tick now, bool lineUp,
+                                                  bool netUp) {
+  const bool watched = meter.ObsTime == WatchTarget::phone || meter.ObsTime == WatchTarget::net;
+  const LineKind kind = meter.ObsTime == WatchTarget::net ? LineKind::net : LineKind::phone;
+  const std::uint32_t total = watched ? meter.total(kind) : 0;
+  if (armedLimit_ != meter.HangUpTime || armedTarget_ != meter.ObsTime || total < armedTotal_) {
+    rearm();
+    armedLimit_ = meter.HangUpTime;
+    armedTarget_ = meter.ObsTime;
+  }
+  armedTotal_ = total;
+  const bool flag = kind == LineKind::net ? netUp : lineUp;
+  if (!watched || !flag || !meter.sessionOpen(kind)) return std::nullopt;
+
+  // Unrounded and uncapped, as the limit decision counts.
+  const std::uint64_t used =
+      std::uint64_t{meter.total(kind)} + elapsedSeconds(meter.startTick(kind), now);
+  if (used >= meter.HangUpTime) return std::nullopt;
+  const auto left = static_cast<std::uint32_t>(meter.HangUpTime - used);
+
+  bool passed = false;
+  for (Threshold& t : thresholds_) {
+    if (!t.told && left <= t.seconds) {
+      t.told = true;
+      passed = true;
+    }
+  }
+  if (!passed) return std::nullopt;
+  return left;
+}
+
+}  // namespace varnel

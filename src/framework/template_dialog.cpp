@@ -1,0 +1,457 @@
+#include "framework/template_dialog.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStyle>
+#include <algorithm>
+#include <memory>
+#include <span>
+
+#include "framework/centring.h"
+#include "framework/data_exchange.h"
+
+namespace varnel {
+
+namespace {
+
+using templates::Kind;
+
+// QLineEdit's own space on each side of its text, and the (negative) margin the builder adds
+// to it, so that a narrow field holds as many digits as the platform's edit control does.
+constexpr int QLineEditInnerMargin = 2;
+constexpr int FieldTextMargin = -1;
+
+// SM_CXICON: the size an icon control shows its icon at.
+constexpr int LargeIconSize = 32;
+namespace style = templates::style;
+
+QString qt(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+bool has(std::uint32_t styles, std::uint32_t flag) {
+  return (styles & flag) != 0;
+}
+
+// MulDiv as the platform rounds it: n * base / units, to the nearest pixel.
+int scale(int n, int base, int units) {
+  const long long product = static_cast<long long>(n) * base;
+  const long long half = units / 2;
+  return static_cast<int>(product >= 0 ? (product + half) / units : (product - half) / units);
+}
+
+Qt::Alignment alignmentOf(std::uint32_t styles) {
+  Qt::Alignment a = has(styles, style::centre)  ? Qt::AlignHCenter
+                    : has(styles, style::right) ? Qt::AlignRight
+                                                : Qt::AlignLeft;
+  return a | Qt::AlignVCenter;
+}
+
+ScreenRect rectOf(const QRect& r) {
+  return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+}  // namespace
+
+QFont dialogFont() {
+  const QString family = qt(templates::FontFamily);
+  // Japanese P-Gothic faces of the same proportions, best first; fontconfig knows no alias.
+  if (QFont::substitutes(family).isEmpty()) {
+    QFont::insertSubstitutions(family,
+                               {QStringLiteral("IPAPGothic"), QStringLiteral("IPA Pゴシック"),
+                                QStringLiteral("VL PGothic"), QStringLiteral("Noto Sans CJK JP")});
+  }
+  QFont font(family);
+  font.setPointSize(templates::FontPointSize);
+  font.setWeight(QFont::Normal);
+  font.setItalic(false);
+  return font;
+}
+
+DialogBase dialogBase(const QFont& font) {
+  const QFontMetrics metrics(font);
+  const int letters = metrics.horizontalAdvance(
+      QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+  return {(letters / 26 + 1) / 2, metrics.height()};
+}
+
+QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
+  return {scale(x, base.x, 4), scale(y, base.y, 8), scale(w, base.x, 4), scale(h, base.y, 8)};
+}
+
+QIcon resourceIcon(std::string_view number) {
+  QIcon icon;
+  const QDir dir(QStringLiteral(":/icons/") + qt(number));
+  for (const QString& file : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(file));
+  return icon;
+}
+
+// FieldValidator
+
+FieldValidator::FieldValidator(QLineEdit& field) : QValidator(&field), field_(field) {
+  connect(&field, &QLineEdit::textChanged, this, [this](const QString& text) { shown_ = text; });
+}
+
+bool FieldValidator::fits(const QString& text) const {
+  if (maxBytes != 0 && cp932Length(text.toUtf8().toStdString()) > maxBytes) return false;
+  if (digitsOnly &&
+      std::any_of(text.begin(), text.end(), [](QChar c) { return c < u'0' || c > u'9'; })) {
+    return false;
+  }
+  if (fitWidth) {
+    const int frame =
+        field_.hasFrame() ? field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
+    const QMargins margins = field_.textMargins();
+    // QLineEdit keeps QLineEditInnerMargin pixels free on each side of its text.
+    const int room = field_.width() - 2 * frame - margins.left() - margins.right() -
+                     2 * (QLineEditInnerMargin + FieldTextMargin);
+    if (QFontMetrics(field_.font()).horizontalAdvance(text) > room) return false;
+  }
+  return true;
+}
+
+QValidator::State FieldValidator::validate(QString& input, int& pos) const {
+  if (fits(input)) return Acceptable;
+  // Shortening is always allowed, so a field loaded past its limit can still be corrected.
+  if (input.size() <= shown_.size()) return Acceptable;
+  // The new text ends at the cursor: drop it from its end until the rest fits.
+  qsizetype inserted = input.size() - shown_.size();
+  while (inserted > 0 && pos > 0) {
+    const int cut =
+        pos >= 2 && input[pos - 1].isLowSurrogate() && input[pos - 2].isHighSurrogate() ? 2 : 1;
+    input.remove(pos - cut, cut);
+    pos -= cut;
+    inserted -= cut;
+    if (fits(input)) return Acceptable;
+  }
+  return Invalid;
+}
+
+// DataExchange
+
+void DataExchange::fail(int id, const std::string& message) {
+  failed_ = true;
+  dialog_.messages().show(message);
+  if (auto* field = dialog_.control<QLineEdit>(id)) {
+    field->setFocus(Qt::OtherFocusReason);
+    field->selectAll();
+  } else if (QWidget* other = dialog_.control(id)) {
+    other->setFocus(Qt::OtherFocusReason);
+  }
+}
+
+void DataExchange::number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
+  if (failed_) return;
+  if (!save_) {
+    dialog_.setControlText(id, formatUnsigned(value));
+    return;
+  }
+  if (const ExchangeResult result = saveUnsigned(dialog_.controlText(id), min, max, value)) {
+    fail(id, result->text);
+  }
+}
+
+void DataExchange::text(int id, std::string& value) {
+  if (failed_) return;
+  if (save_) {
+    value = dialog_.controlText(id);
+  } else {
+    dialog_.setControlText(id, value);
+  }
+}
+
+void DataExchange::text(int id, std::string& value, std::size_t maxBytes) {
+  if (failed_) return;
+  if (!save_) {
+    // The limit holds for typing and pasting from now on; the loaded text is shown whole.
+    if (QWidget* field = dialog_.control(id)) {
+      if (auto* validator = field->findChild<FieldValidator*>()) validator->maxBytes = maxBytes;
+    }
+    dialog_.setControlText(id, value);
+    return;
+  }
+  if (const ExchangeResult result = saveText(dialog_.controlText(id), maxBytes, value)) {
+    fail(id, result->text);
+  }
+}
+
+void DataExchange::radio(int firstId, int& index) {
+  if (failed_) return;
+  const std::vector<QWidget*> buttons = dialog_.radioGroup(firstId);
+  if (save_) {
+    const auto checked = std::make_unique<bool[]>(buttons.size());
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+      checked[i] = static_cast<QRadioButton*>(buttons[i])->isChecked();
+    }
+    index = radioIndex(std::span<const bool>(checked.get(), buttons.size()));
+    return;
+  }
+  if (buttons.empty()) return;
+  auto* group = static_cast<QRadioButton*>(buttons.front())->group();
+  // An exclusive group cannot be emptied; the load may clear every button.
+  if (group != nullptr) group->setExclusive(false);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    static_cast<QRadioButton*>(buttons[i])->setChecked(static_cast<int>(i) == index);
+  }
+  if (group != nullptr) group->setExclusive(true);
+}
+
+// TemplateDialog
+
+TemplateDialog::TemplateDialog(const templates::DialogTemplate& dialogTemplate,
+                               MessageBox& messages, QWidget* owner)
+    : QDialog(owner), template_(dialogTemplate), messages_(messages) {
+  build();
+}
+
+TemplateDialog::~TemplateDialog() = default;
+
+void TemplateDialog::build() {
+  namespace window = templates::window;
+  const std::uint32_t ws = template_.windowStyle;
+  Qt::WindowFlags flags = has(ws, window::appWindow) ? Qt::Window : Qt::Dialog;
+  flags |= Qt::CustomizeWindowHint;
+  if (has(ws, window::caption)) flags |= Qt::WindowTitleHint;
+  if (has(ws, window::sysMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+  setWindowFlags(flags);
+  setWindowTitle(qt(template_.caption));
+
+  const QFont font = dialogFont();
+  setFont(font);
+  base_ = dialogBase(font);
+  const QRect client = toPixels(base_, template_.x, template_.y, template_.w, template_.h);
+  setFixedSize(client.size());
+  move(client.topLeft());
+
+  QWidget* previousTabStop = nullptr;
+  QButtonGroup* radios = nullptr;
+  for (const templates::Control& c : template_.controls) {
+    if (has(c.style, style::group)) radios = nullptr;
+    QWidget* widget = nullptr;
+    switch (c.kind) {
+      case Kind::pushButton:
+      case Kind::defaultPushButton: {
+        auto* button = new QPushButton(qt(c.text), this);
+        // Enter presses the push button that has the focus, else the default one.
+        button->setAutoDefault(true);
+        button->setDefault(c.kind == Kind::defaultPushButton);
+        const int id = c.id;
+        connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
+        widget = button;
+        break;
+      }
+      case Kind::label: {
+        auto* label = new QLabel(qt(c.text), this);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(alignmentOf(c.style));
+        widget = label;
+        break;
+      }
+      case Kind::edit: {
+        auto* field = new QLineEdit(this);
+        field->setFrame(has(c.style, style::border));
+        field->setTextMargins(FieldTextMargin, 0, FieldTextMargin, 0);
+        field->setReadOnly(has(c.style, style::readOnly));
+        field->setAlignment(alignmentOf(c.style));
+        if (has(c.style, style::password)) field->setEchoMode(QLineEdit::Password);
+        if (!field->isReadOnly()) {
+          auto* validator = new FieldValidator(*field);
+          validator->digitsOnly = has(c.style, style::digitsOnly);
+          validator->fitWidth = !has(c.style, style::autoHScroll);
+          field->setValidator(validator);
+        }
+        widget = field;
+        break;
+      }
+      case Kind::radioButton: {
+        auto* button = new QRadioButton(qt(c.text), this);
+        button->setAutoExclusive(false);
+        if (radios == nullptr) {
+          radios = new QButtonGroup(this);
+          groups_.push_back(radios);
+        }
+        radios->addButton(button, c.id);
+        const int id = c.id;
+        connect(button, &QRadioButton::clicked, this, [this, id] { command(id); });
+        widget = button;
+        break;
+      }
+      case Kind::groupBox:
+        widget = new QGroupBox(qt(c.text), this);
+        break;
+      case Kind::icon: {
+        auto* label = new QLabel(this);
+        // A large icon at its own size, as the platform draws it; the control grows to it.
+        label->setPixmap(resourceIcon(c.text).pixmap(LargeIconSize, LargeIconSize));
+        widget = label;
+        break;
+      }
+    }
+    QRect at = toPixels(base_, c.x, c.y, c.w, c.h);
+    if (c.kind == Kind::icon) at.setSize(at.size().expandedTo(QSize(LargeIconSize, LargeIconSize)));
+    widget->setGeometry(at);
+    widget->setProperty("controlId", c.id);
+    if (c.kind == Kind::groupBox) widget->lower();  // a frame behind the controls it holds
+    const bool focusable = c.kind == Kind::pushButton || c.kind == Kind::defaultPushButton ||
+                           c.kind == Kind::edit || c.kind == Kind::radioButton;
+    if (has(c.style, style::tabStop)) {
+      widget->setFocusPolicy(Qt::StrongFocus);
+      if (previousTabStop != nullptr) setTabOrder(previousTabStop, widget);
+      previousTabStop = widget;
+    } else {
+      // Without a tab stop Tab passes it by, but a click still reaches it (and selects text).
+      widget->setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
+    }
+    controls_.push_back(widget);
+  }
+}
+
+QWidget* TemplateDialog::control(int id) const {
+  if (id == templates::IdNone) return nullptr;
+  for (std::size_t i = 0; i < controls_.size(); ++i) {
+    if (template_.controls[i].id == id) return controls_[i];
+  }
+  return nullptr;
+}
+
+std::vector<QWidget*> TemplateDialog::radioGroup(int firstId) const {
+  std::vector<QWidget*> buttons;
+  for (QButtonGroup* group : groups_) {
+    if (group->button(firstId) == nullptr) continue;
+    for (QAbstractButton* b : group->buttons()) buttons.push_back(b);
+  }
+  return buttons;
+}
+
+std::string TemplateDialog::controlText(int id) const {
+  QWidget* w = control(id);
+  QString text;
+  if (auto* field = qobject_cast<QLineEdit*>(w)) {
+    text = field->text();
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    text = button->text();
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    text = label->text();
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    text = box->title();
+  }
+  return text.toUtf8().toStdString();
+}
+
+void TemplateDialog::setControlText(int id, std::string_view text) {
+  QWidget* w = control(id);
+  const QString t = qt(text);
+  if (auto* field = qobject_cast<QLineEdit*>(w)) {
+    if (field->text() == t) return;
+    // The limits hold for what the user types; a text set by the program is shown whole, as
+    // the platform's edit does, and a save then reports what is too long.
+    const QValidator* validator = field->validator();
+    field->setValidator(nullptr);
+    field->setText(t);
+    field->setValidator(validator);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+    if (button->text() != t) button->setText(t);
+  } else if (auto* label = qobject_cast<QLabel*>(w)) {
+    if (label->text() != t) label->setText(t);
+  } else if (auto* box = qobject_cast<QGroupBox*>(w)) {
+    if (box->title() != t) box->setTitle(t);
+  }
+}
+
+bool TemplateDialog::updateData(bool save) {
+  DataExchange dx(*this, save);
+  exchange(dx);
+  return !dx.failed();
+}
+
+bool TemplateDialog::initDialog() {
+  updateData(false);
+  return true;
+}
+
+void TemplateDialog::initialise() {
+  const QPoint created = pos();
+  if (initDialog()) {
+    // The focus goes to the first control with a tab stop.
+    for (std::size_t i = 0; i < controls_.size(); ++i) {
+      if (has(template_.controls[i].style, style::tabStop) && controls_[i]->isEnabled()) {
+        controls_[i]->setFocus(Qt::OtherFocusReason);
+        break;
+      }
+    }
+  }
+  if (pos() == created) centre();
+}
+
+void TemplateDialog::centre() {
+  // Only a dialog that stands at 0,0 in its template and has no owner, or an owner it blocks,
+  // is centred; one with an enabled owner stays at the place counted from that owner.
+  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (template_.x != 0 || template_.y != 0) return;
+  if (owner != nullptr && owner->isEnabled() && !isModal()) return;
+  QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+  if (screen == nullptr) return;
+  const ScreenRect workArea = rectOf(screen->availableGeometry());
+  const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
+  const ScreenRect over = overOwner ? rectOf(owner->frameGeometry()) : workArea;
+  QSize frame = frameGeometry().size();
+  // A window that was never shown has no frame yet; one shown beside it tells its likely size.
+  if (frame == size() && overOwner) frame += owner->frameGeometry().size() - owner->size();
+  const ScreenPoint at = centredIn(over, workArea, frame.width(), frame.height());
+  move(at.x, at.y);
+  if (!isVisible()) moved();
+}
+
+void TemplateDialog::create() {
+  QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+  if (owner != nullptr) {
+    // The template position counts from the owner's client area.
+    const QRect client = toPixels(base_, template_.x, template_.y, template_.w, template_.h);
+    move(owner->geometry().topLeft() + client.topLeft());
+  }
+  initialise();
+  if (has(template_.windowStyle, templates::window::visible)) show();
+}
+
+int TemplateDialog::doModal() {
+  setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
+  initialise();
+  return exec();
+}
+
+void TemplateDialog::command(int id) {
+  if (id == templates::IdOk) {
+    if (updateData(true)) done(templates::IdOk);
+  } else if (id == templates::IdCancel) {
+    done(templates::IdCancel);
+  }
+}
+
+void TemplateDialog::reject() {
+  command(templates::IdCancel);
+}
+
+void TemplateDialog::moveEvent(QMoveEvent* event) {
+  QDialog::moveEvent(event);
+  moved();
+}
+
+void TemplateDialog::closeEvent(QCloseEvent* event) {
+  // The close box is the cancel command; whether the dialog goes is that command's business.
+  // A dialog without a system menu has no close box, and the window manager's own close does
+  // nothing either.
+  event->ignore();
+  if (has(template_.windowStyle, templates::window::sysMenu)) command(templates::IdCancel);
+}
+
+}  // namespace varnel

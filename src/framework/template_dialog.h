@@ -1,0 +1,182 @@
+// The one dialog builder: a template table (resources/templates.h) becomes a QDialog with its
+// widgets placed in dialog units of the template font, the tab order of the template, its radio
+// groups, its default button and the keys of a dialog.
+//
+// Usage, for a modal dialog with data:
+//
+//   class TimeEntryDialog final : public TemplateDialog {
+//    public:
+//     TimeEntryDialog(MessageBox& messages, QWidget* owner)
+//         : TemplateDialog(templates::TimeEntryDialog, messages, owner) {}
+//     std::uint32_t hours = 0, minutes = 0, seconds = 0;
+//
+//    protected:
+//     // Runs as the load when the dialog opens and as the save at OK, in this order; a value
+//     // that fails shows its message, takes the focus with its text selected, and the dialog
+//     // stays open. Text fields: dx.text(id, value, maxBytes) counts code page 932 bytes and
+//     // limits typing and pasting to them; radio groups: dx.radio(firstButtonId, index).
+//     void exchange(DataExchange& dx) override {
+//       dx.number(1024, hours, 0, 999);
+//       dx.number(1025, minutes, 0, 59);
+//       dx.number(1026, seconds, 0, 59);
+//     }
+//     // Own buttons: override command(id) and pass the rest on to TemplateDialog::command.
+//   };
+//
+//   TimeEntryDialog dialog(messages, owner);
+//   if (dialog.doModal() == templates::IdOk) use(dialog.hours, ...);
+//
+// doModal() runs initDialog() (by default the load exchange), places the dialog by the
+// centring rule and runs it modally over its owner (window-modal, so only the owner is
+// blocked; without an owner the whole application is). It gives IdOk after a save without a
+// failure, IdCancel for the cancel button, Escape and the close box. Enter presses the focused
+// push button, otherwise the default one. A modeless dialog: create(), then show().
+// controlText / setControlText read and write a control's text (only written when it
+// differs); control<T>(id) gives the widget.
+#pragma once
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QValidator>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/message_box.h"
+#include "resources/templates.h"
+
+class QButtonGroup;
+class QFont;
+class QIcon;
+class QMoveEvent;
+class QLineEdit;
+
+namespace varnel {
+
+// Pixels per 4 horizontal and per 8 vertical dialog units: the average width of the 52 Latin
+// letters of the font (rounded), and the font's height.
+struct DialogBase {
+  int x = 0;
+  int y = 0;
+};
+
+// The template font, "ＭＳ Ｐゴシック" 9 pt. Machines without it get a Japanese P-Gothic face
+// (IPAPGothic and others) through Qt's substitution table, set up on the first call.
+QFont dialogFont();
+DialogBase dialogBase(const QFont& font);
+// A rectangle in dialog units to pixels, each side rounded as the platform does.
+QRect toPixels(const DialogBase& base, int x, int y, int w, int h);
+// Icon resource `number` (templates::AppIconText and the like) in every size it comes in.
+QIcon resourceIcon(std::string_view number);
+
+// What the user can type or paste into an edit control: at most maxBytes code page 932 bytes
+// (cp932Length; 0 for no limit), only digits, and, for a field that does not scroll, only what
+// fits its width. What goes past a limit is dropped from the end of the insertion, so a paste
+// stops there. Texts the program sets (setControlText) are not cut.
+class FieldValidator final : public QValidator {
+ public:
+  // Owned by the field.
+  explicit FieldValidator(QLineEdit& field);
+  State validate(QString& input, int& pos) const override;
+
+  std::size_t maxBytes = 0;
+  bool digitsOnly = false;
+  bool fitWidth = false;
+
+ private:
+  bool fits(const QString& text) const;
+
+  QLineEdit& field_;
+  QString shown_;  // the field's text before the change being validated
+};
+
+class TemplateDialog;
+
+// The data exchange of one direction over a dialog's controls. After a failure every further
+// call does nothing.
+class DataExchange {
+ public:
+  DataExchange(TemplateDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
+
+  bool saving() const { return save_; }
+  bool failed() const { return failed_; }
+
+  // An unsigned number in an edit control, checked against min..max on save.
+  void number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
+  // A text; with maxBytes the load also limits the field and the save checks the length.
+  void text(int id, std::string& value);
+  void text(int id, std::string& value, std::size_t maxBytes);
+  // The index of the checked button of the radio group starting at firstId, -1 when none is;
+  // the load checks the button with that index and clears the others.
+  void radio(int firstId, int& index);
+
+ private:
+  void fail(int id, const std::string& message);
+
+  TemplateDialog& dialog_;
+  bool save_;
+  bool failed_ = false;
+};
+
+class TemplateDialog : public QDialog {
+ public:
+  TemplateDialog(const templates::DialogTemplate& dialogTemplate, MessageBox& messages,
+                 QWidget* owner = nullptr);
+  ~TemplateDialog() override;
+
+  // Modal run: gives IdOk or IdCancel.
+  int doModal();
+  // Modeless creation: initialisation and centring; shown only when the template says so.
+  void create();
+
+  // The exchange in one direction; false when a value failed (the dialog then shows why).
+  bool updateData(bool save);
+  // A push button, Enter or Escape: IdOk runs the save and closes, IdCancel closes.
+  virtual void command(int id);
+
+  QWidget* control(int id) const;
+  template <class Widget>
+  Widget* control(int id) const {
+    return qobject_cast<Widget*>(control(id));
+  }
+  std::string controlText(int id) const;
+  // Replaces the text only when it differs, so an unchanged field is not repainted.
+  void setControlText(int id, std::string_view text);
+
+  const templates::DialogTemplate& dialogTemplate() const { return template_; }
+  const DialogBase& base() const { return base_; }
+  MessageBox& messages() { return messages_; }
+  // The radio buttons of the group starting at firstId, in template order.
+  std::vector<QWidget*> radioGroup(int firstId) const;
+
+ protected:
+  // Both directions of the dialog's data, in its order.
+  virtual void exchange(DataExchange&) {}
+  // WM_INITDIALOG: by default the load exchange. False when it placed the focus itself.
+  virtual bool initDialog();
+
+  // WM_MOVE: the window has moved; also called when the centring moved a hidden window, which
+  // Qt tells only once it is shown.
+  virtual void moved() {}
+
+  void reject() override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+
+ private:
+  void build();
+  void initialise();
+  void centre();
+
+  const templates::DialogTemplate& template_;
+  MessageBox& messages_;
+  DialogBase base_;
+  std::vector<QWidget*> controls_;  // in template order, one per control
+  std::vector<QButtonGroup*> groups_;
+};
+
+}  // namespace varnel

@@ -1,0 +1,146 @@
+#include "monitor/monitor_window.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QScreen>
+#include <QShortcut>
+#include <QWidget>
+#include <QWindow>
+
+#include "monitor/window_position.h"
+#include "resources/templates.h"
+
+namespace varnel {
+
+namespace {
+
+constexpr int HangUpButton = 1018;
+
+// How long the closing notice may take to come up on the screen before it is painted anyway.
+constexpr int NoticeExposeWaitMs = 1000;
+
+// Shows a window and paints it before returning. The window system has to map it first; while
+// waiting, only what the window system sends is handled, no input and nothing the program
+// posts to itself that the shutdown has not already shut off.
+void showPainted(QWidget& window) {
+  window.show();
+  QElapsedTimer waited;
+  waited.start();
+  while (window.windowHandle() != nullptr && !window.windowHandle()->isExposed() &&
+         waited.elapsed() < NoticeExposeWaitMs) {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  window.repaint();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
+MonitorWindow::MonitorWindow(MonitorState& state, SettingsStore& store, MessageBox& messages,
+                             CommandTarget& commands)
+    : TemplateDialog(templates::MonitorWindow, messages),
+      state_(state),
+      store_(store),
+      commands_(commands) {
+  setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
+  auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  QObject::connect(about, &QShortcut::activated, this,
+                   [this] { commands_.command(command::about); });
+}
+
+MonitorWindow::~MonitorWindow() {
+  delete notice_.data();
+}
+
+bool MonitorWindow::initDialog() {
+  refreshTexts(state_.texts);
+  // The large icon; the About item lives on F1 (see the constructor).
+  setWindowIcon(resourceIcon(templates::AppIconText));
+  restorePosition();
+  state_.positionRestored = true;
+  enableDisconnectButton(false);
+  return true;
+}
+
+void MonitorWindow::restorePosition() {
+  const QRect outer = frameGeometry();
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary == nullptr) return;
+  const QRect screen = primary->geometry();
+  const WindowPos at = clampToScreen(store_.loadWindowPos(), outer.width(), outer.height(),
+                                     screen.width(), screen.height());
+  move(at.left, at.top);
+}
+
+void MonitorWindow::moved() {
+  if (!state_.positionRestored) return;
+  if (!frameClamped_ && isVisible() && frameGeometry().size() != size()) {
+    // The window manager's frame is known only once the window is on the screen; the restore
+    // could count only the client area. Pull the whole frame onto the screen once.
+    frameClamped_ = true;
+    const QRect outer = frameGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const WindowPos at = clampToScreen({outer.left(), outer.top()}, outer.width(), outer.height(),
+                                       screen.width(), screen.height());
+    if (at.left != outer.left() || at.top != outer.top()) {
+      move(at.left, at.top);  // stored by the move it makes
+      return;
+    }
+  }
+  const WindowPos pos = windowPosition();
+  store_.saveWindowPos(pos.left, pos.top);
+}
+
+void MonitorWindow::refreshTexts(const DisplayTexts& texts) {
+  setControlText(1000, texts.phoneStatusText);
+  setControlText(1002, texts.phoneTimeText);
+  setControlText(1001, texts.netStatusText);
+  setControlText(1003, texts.netTimeText);
+  setControlText(1007, texts.watchTargetText);
+  setControlText(1005, texts.limitTimeText);
+}
+
+void MonitorWindow::enableDisconnectButton(bool enabled) {
+  if (QWidget* button = control(HangUpButton)) button->setEnabled(enabled);
+}
+
+WindowPos MonitorWindow::windowPosition() {
+  const QPoint at = frameGeometry().topLeft();
+  return {at.x(), at.y()};
+}
+
+void MonitorWindow::showMonitor() {
+  show();
+  raise();
+  activateWindow();
+}
+
+void MonitorWindow::hideMonitor() {
+  hide();
+}
+
+void MonitorWindow::showAboutBox() {
+  // On the heap behind a guard: the monitor window may go while the box runs, taking it along.
+  QPointer<TemplateDialog> box = new TemplateDialog(templates::AboutBox, messages(), this);
+  box->doModal();
+  delete box.data();
+}
+
+void MonitorWindow::command(int id) {
+  commands_.command(static_cast<std::uint32_t>(id));
+}
+
+void MonitorWindow::showClosingNotice() {
+  // Owned by this window, so it stands at this window's place, shown or hidden.
+  notice_ = new TemplateDialog(templates::ClosingNotice, messages(), this);
+  notice_->create();
+  showPainted(*notice_);
+}
+
+void MonitorWindow::destroyClosingNotice() {
+  delete notice_.data();
+}
+
+}  // namespace varnel

@@ -1,0 +1,116 @@
+#include "monitor/notifications.h"
+
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "accounting/display_texts.h"
+#include "resources/strings.h"
+
+namespace varnel {
+
+namespace {
+
+// `pattern` with %1, %2 ... replaced by the arguments in turn.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
+  std::string out;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    const char c = pattern[i];
+    if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+      if (n < args.size()) out += *(args.begin() + n);
+      ++i;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string printf1(const char* format, std::uint32_t value) {
+  char buffer[128];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+// In the display format; in seconds where the format is one the display leaves blank.
+std::string duration(std::uint32_t format, std::uint32_t seconds) {
+  std::string text;
+  formatDuration(format, seconds, text);
+  if (text.empty()) formatDuration(TimeFormat::seconds, seconds, text);
+  return text;
+}
+
+// Roughly, as a warning says it: whole minutes from a minute up, else seconds.
+std::string roughly(std::uint32_t seconds) {
+  if (seconds >= 60) return printf1(strings::AboutMinutes, (seconds + 30) / 60);
+  return printf1(strings::AboutSeconds, seconds);
+}
+
+}  // namespace
+
+void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
+  if (pending_ == handle) return;
+  pending_ = handle;
+  since_ = now;
+  reported_ = false;
+}
+
+std::optional<ConnectionHandle> HangUpWatch::check(Tick now, const Enumeration& e) {
+  if (!pending_ || e.rc != 0) return std::nullopt;
+  if (e.count == 0 || e.first != *pending_) {
+    pending_.reset();
+    return std::nullopt;
+  }
+  if (reported_ || elapsedMs(since_, now) < stillUpMs_) return std::nullopt;
+  reported_ = true;
+  return pending_;
+}
+
+LimitNotices::LimitNotices(RemoteAccess& remote, Notifier& notifier, ErrorLog& log,
+                           std::uint32_t stillUpMs)
+    : remote_(remote), notifier_(notifier), log_(log), watch_(stillUpMs) {}
+
+void LimitNotices::setWarnBefore(std::string_view text) {
+  warnings_ = LimitWarnings(parseWarnBefore(text));
+}
+
+void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool netUp,
+                             bool periodBegun, std::optional<ConnectionHandle> cutOff) {
+  if (periodBegun) warnings_.rearm();
+  if (const auto left = warnings_.check(s.meter, now, lineUp, netUp)) {
+    notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
+  }
+
+  if (cutOff) {
+    if (cutOffTold_ != cutOff) {
+      cutOffTold_ = cutOff;
+      const bool net = s.meter.ObsTime == WatchTarget::net;
+      const std::uint32_t used =
+          s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
+      notifier_.notify(strings::CutOffSummary,
+                       fill(strings::CutOffBody,
+                            {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)}));
+    }
+    watch_.requested(*cutOff, now);
+  }
+
+  if (watch_.watching()) {
+    if (const auto still = watch_.check(now, remote_.enumerate())) {
+      tellRefused(*still, printf1(strings::HangUpStillUp, watch_.stillUpMs() / 1000));
+    }
+  }
+}
+
+void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& reason) {
+  tellRefused(handle, reason);
+}
+
+void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
+  if (refusalTold_ == handle) return;
+  refusalTold_ = handle;
+  notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));
+  log_.writeLine(fill(strings::HangUpRefusedLog, {reason}));
+}
+
+}  // namespace varnel

@@ -1,0 +1,72 @@
+// What the user is told about the limit, beside the tick: a warning as each WarnBefore threshold
+// is passed, a notice when the limit cuts the line, and a notice when a hang-up does not take.
+// Each notice comes once per call (per connection handle), while the hang-up itself is repeated
+// every second as before. Runs on the monitor's thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "accounting/types.h"
+#include "accounting/warn_before.h"
+#include "framework/notifier.h"
+#include "monitor/monitor_state.h"
+#include "watch/remote_access.h"
+
+namespace varnel {
+
+// A line being torn down takes a few seconds; one still first this long after the request did
+// not go.
+inline constexpr std::uint32_t StillUpAfterMs = 10000;
+
+// Whether the connection a hang-up was requested for is still the first one some time later.
+// Pure logic over ticks and the first connection's handle.
+class HangUpWatch {
+ public:
+  explicit HangUpWatch(std::uint32_t stillUpMs) : stillUpMs_(stillUpMs) {}
+
+  // A hang-up was requested for `handle`; a repeated request for it keeps the first time.
+  void requested(ConnectionHandle handle, Tick now);
+  bool watching() const { return pending_.has_value(); }
+  std::uint32_t stillUpMs() const { return stillUpMs_; }
+  // At a tick, with the connections as now enumerated: gives the handle once, when it is still
+  // the first connection stillUpMs after the first request. A connection that is gone ends the
+  // watch; an enumeration that failed tells nothing either way.
+  std::optional<ConnectionHandle> check(Tick now, const Enumeration& e);
+
+ private:
+  std::uint32_t stillUpMs_;
+  std::optional<ConnectionHandle> pending_;
+  Tick since_ = 0;
+  bool reported_ = false;
+};
+
+class LimitNotices final : public HangUpListener {
+ public:
+  LimitNotices(RemoteAccess& remote, Notifier& notifier, ErrorLog& log,
+               std::uint32_t stillUpMs = StillUpAfterMs);
+
+  // The stored WarnBefore text.
+  void setWarnBefore(std::string_view text);
+
+  // After each tick. `periodBegun`: the tick began a new period; `cutOff`: the connection the
+  // limit decision hung up at this tick, if it issued a request.
+  void afterTick(const MonitorState& s, Tick now, bool lineUp, bool netUp, bool periodBegun,
+                 std::optional<ConnectionHandle> cutOff);
+
+  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
+
+ private:
+  void tellRefused(ConnectionHandle handle, std::string_view reason);
+
+  RemoteAccess& remote_;
+  Notifier& notifier_;
+  ErrorLog& log_;
+  LimitWarnings warnings_;
+  HangUpWatch watch_;
+  std::optional<ConnectionHandle> cutOffTold_;
+  std::optional<ConnectionHandle> refusalTold_;
+};
+
+}  // namespace varnel

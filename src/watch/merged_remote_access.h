@@ -1,0 +1,84 @@
+// Two sources of dial-up connections seen as one, so that the watcher and the line control
+// follow the links of both.
+//
+// Handles: the top bit names the source (clear for the preferred one); the other 63 bits are the
+// source's own handle.
+//
+// The first connection: the one that has been first of its source the longest, as this view has
+// seen them; when two became first in the same look, the preferred source's. The sources share no
+// clock, so their links cannot be ranked by age; the order in which they were seen keeps the first
+// link first for as long as it lasts, whatever the other source does meanwhile, and the state that
+// counts and the hang-up at the limit rely on exactly that.
+//
+// Errors: a source that fails while it had no connection at its last answer (NetworkManager
+// absent, no process list) counts as having none. One that fails while it had connections makes
+// the whole look an error, so that the watcher holds its state, as it does with a single source.
+//
+// Any thread, like the sources it reads.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "watch/remote_access.h"
+
+namespace varnel {
+
+// Return codes of the view's own; any other comes from a source.
+namespace MergedError {
+// A source gave a handle that uses the top bit.
+inline constexpr std::uint32_t HandleOutOfRange = 101;
+inline constexpr std::uint32_t TooManyConnections = 102;
+}  // namespace MergedError
+
+class MergedRemoteAccess final : public RemoteAccess {
+ public:
+  // Both sources must outlive the view.
+  MergedRemoteAccess(RemoteAccess& preferred, RemoteAccess& other);
+  ~MergedRemoteAccess() override;
+  MergedRemoteAccess(const MergedRemoteAccess&) = delete;
+  MergedRemoteAccess& operator=(const MergedRemoteAccess&) = delete;
+
+  Enumeration enumerate() override;
+  ConnectionStatus status(ConnectionHandle handle) override;
+  void hangUp(ConnectionHandle handle) override;
+  // Asks each source, unless a link of either is already up or dialling: a second request would
+  // redial or fight the first for the line. Each source dials only what is set up in it.
+  void attemptConnect() override;
+  // Hears the refusals of both sources, with the view's handles.
+  void setHangUpListener(HangUpListener* listener) override;
+  // Given to both sources; the view tells of every change only when both do.
+  bool setChangeListener(ChangeListener* listener) override;
+
+  static constexpr ConnectionHandle OtherSourceBit = ConnectionHandle{1} << 63;
+
+ private:
+  class Forwarder final : public HangUpListener {
+   public:
+    Forwarder(MergedRemoteAccess& view, ConnectionHandle tag) : view_(view), tag_(tag) {}
+    void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
+
+   private:
+    MergedRemoteAccess& view_;
+    ConnectionHandle tag_;
+  };
+
+  struct Source {
+    RemoteAccess& remote;
+    std::uint32_t count = 0;  // at its last answer
+    ConnectionHandle first = 0;
+    std::uint64_t firstSince = 0;  // the look in which `first` became the source's first
+  };
+
+  RemoteAccess& sourceOf(ConnectionHandle handle);
+
+  std::array<Source, 2> sources_;
+  std::array<Forwarder, 2> forwarders_;
+  std::mutex mutex_;
+  std::uint64_t looks_ = 0;
+  HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
+};
+
+}  // namespace varnel

@@ -1,0 +1,106 @@
+#include "watch/pppd_values.h"
+
+#include <charconv>
+
+namespace varnel::pppd {
+
+namespace {
+
+template <class Int>
+std::optional<Int> number(std::string_view text, int base = 10) {
+  Int value{};
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (error != std::errc() || end == text.data()) return std::nullopt;
+  return value;
+}
+
+// The field that starts `index` spaces after the start of `text`.
+std::string_view field(std::string_view text, unsigned index) {
+  for (unsigned i = 0; i < index; ++i) {
+    const auto space = text.find(' ');
+    if (space == std::string_view::npos) return {};
+    text.remove_prefix(space + 1);
+  }
+  return text.substr(0, text.find(' '));
+}
+
+}  // namespace
+
+std::optional<ProcessStat> parseStat(std::string_view text) {
+  // "pid (name) state ppid ..."; the name may hold spaces and parentheses itself, so it ends at
+  // the last parenthesis of the line.
+  const auto open = text.find('(');
+  const auto close = text.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+      close + 2 >= text.size()) {
+    return std::nullopt;
+  }
+  const std::string_view rest = text.substr(close + 2);
+  // Counted from the state: the start time is the 22nd field of the line, the state the 3rd.
+  const auto startTime = number<std::uint64_t>(field(rest, 19));
+  if (!startTime) return std::nullopt;
+  return ProcessStat{text.substr(open + 1, close - open - 1), rest[0], *startTime};
+}
+
+bool hasEnded(const ProcessStat& stat) {
+  return stat.state == 'Z' || stat.state == 'X';
+}
+
+bool isPppd(const ProcessStat& stat) {
+  return stat.name == "pppd";
+}
+
+bool loadsNetworkManagerPlugin(std::string_view commandLine) {
+  constexpr std::string_view Plugin = "nm-pppd-plugin.so";
+  bool afterPlugin = false;
+  while (!commandLine.empty()) {
+    const auto end = commandLine.find('\0');
+    const std::string_view argument = commandLine.substr(0, end);
+    if (afterPlugin && argument.substr(argument.rfind('/') + 1) == Plugin) return true;
+    afterPlugin = argument == "plugin";
+    if (end == std::string_view::npos) break;
+    commandLine.remove_prefix(end + 1);
+  }
+  return false;
+}
+
+std::optional<pid_t> parseThreadGroup(std::string_view status) {
+  constexpr std::string_view Key = "\nTgid:";
+  const auto at = status.find(Key);
+  if (at == std::string_view::npos) return std::nullopt;
+  status.remove_prefix(at + Key.size());
+  while (!status.empty() && (status[0] == ' ' || status[0] == '\t')) status.remove_prefix(1);
+  return number<pid_t>(status.substr(0, status.find('\n')));
+}
+
+std::optional<pid_t> parseLastPid(std::string_view loadavg) {
+  while (loadavg.ends_with('\n')) loadavg.remove_suffix(1);
+  return number<pid_t>(loadavg.substr(loadavg.rfind(' ') + 1));
+}
+
+std::optional<pid_t> parsePidFile(std::string_view text) {
+  const auto pid = number<pid_t>(text.substr(0, text.find('\n')));
+  if (!pid || *pid <= 0) return std::nullopt;
+  return pid;
+}
+
+std::optional<bool> interfaceUp(std::string_view text) {
+  if (text.starts_with("0x")) text.remove_prefix(2);
+  const auto flags = number<std::uint32_t>(text.substr(0, text.find('\n')), 16);
+  if (!flags) return std::nullopt;
+  return (*flags & 0x1U) != 0;  // IFF_UP
+}
+
+ConnectionHandle handleOf(pid_t pid, std::uint64_t startTime) {
+  return (startTime << PidBits) | static_cast<std::uint32_t>(pid);
+}
+
+pid_t pidOf(ConnectionHandle handle) {
+  return static_cast<pid_t>(handle & ((ConnectionHandle{1} << PidBits) - 1));
+}
+
+std::uint64_t startTimeOf(ConnectionHandle handle) {
+  return handle >> PidBits;
+}
+
+}  // namespace varnel::pppd

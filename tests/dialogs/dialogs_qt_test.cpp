@@ -1,0 +1,444 @@
+// The dialogs on real widgets, offscreen: keys and texts typed into the fields, messages caught
+// by the recording box.
+#include "dialogs/dialogs_qt.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "accounting/types.h"
+#include "framework/fake_clock.h"
+#include "framework/fake_message_box.h"
+#include "modal_script.h"
+#include "monitor/monitor_fakes.h"
+#include "resources/strings.h"
+#include "store/fake_profile.h"
+
+namespace varnel {
+namespace {
+
+using test::commitText;
+using test::ModalScript;
+using test::press;
+using test::retype;
+
+std::string rangeMessage(std::uint32_t max) {
+  return "0 から " + std::to_string(max) + " までの整数を入力してください。";
+}
+const std::string NotANumber(strings::NotANumberMessage);
+const std::string LengthEight = "8 文字以内で入力してください。";
+
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QLineEdit* field(TemplateDialog& d, std::uint32_t id) {
+  return d.control<QLineEdit>(static_cast<int>(id));
+}
+void click(TemplateDialog& d, int id) {
+  auto* button = d.control<QAbstractButton>(id);
+  ASSERT_NE(button, nullptr) << id;
+  QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// --- the password dialog, through the host the gate uses ---
+
+class PasswordDialogTest : public testing::Test {
+ protected:
+  // Opens the dialog, lets `act` type and close it; gives what the host reported.
+  std::optional<std::string> ask(const std::function<void(PasswordDialog&)>& act) {
+    std::optional<std::string> result;
+    ModalScript script;
+    script.on<PasswordDialog>(act);
+    script.run([&] {
+      std::string entry;
+      if (host.runPasswordDialog(entry)) result = entry;
+    });
+    return result;
+  }
+
+  FakeMessageBox messages;
+  QtCommandHost host{messages, [] { return nullptr; }, [] {}};
+};
+
+TEST_F(PasswordDialogTest, EnterGivesTheTypedTextCancelEscapeAndCloseBoxGiveNothing) {
+  EXPECT_EQ(ask([](PasswordDialog& d) {
+              EXPECT_EQ(d.focusWidget(), field(d, 1020)) << "the focus starts in the field";
+              EXPECT_EQ(field(d, 1020)->echoMode(), QLineEdit::Password);
+              QTest::keyClicks(field(d, 1020), "Abc 12");
+              press(d, Qt::Key_Return);
+            }),
+            "Abc 12");
+  EXPECT_EQ(ask([](PasswordDialog& d) {
+              QTest::keyClicks(field(d, 1020), "x");
+              click(d, templates::IdCancel);
+            }),
+            std::nullopt);
+  EXPECT_EQ(ask([](PasswordDialog& d) {
+              QTest::keyClicks(field(d, 1020), "x");
+              press(d, Qt::Key_Escape);
+            }),
+            std::nullopt);
+  EXPECT_EQ(ask([](PasswordDialog& d) { d.close(); }), std::nullopt);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(PasswordDialogTest, TypingAndPastingStopAtEightBytesOfTheJapaneseCodePage) {
+  EXPECT_EQ(ask([](PasswordDialog& d) {
+              QTest::keyClicks(field(d, 1020), "abcdefghi");
+              press(d, Qt::Key_Return);
+            }),
+            "abcdefgh");
+  EXPECT_EQ(ask([](PasswordDialog& d) {
+              commitText(field(d, 1020), QStringLiteral("パスワード"));
+              press(d, Qt::Key_Return);
+            }),
+            "パスワー");
+}
+
+TEST_F(PasswordDialogTest, ALongerTextAtOkIsRefusedWithItsTextSelected) {
+  EXPECT_EQ(ask([&](PasswordDialog& d) {
+              d.setControlText(1020, "abcdefghi");
+              press(d, Qt::Key_Return);
+              EXPECT_EQ(messages.shown, std::vector<std::string>{LengthEight});
+              EXPECT_TRUE(d.isVisible());
+              EXPECT_EQ(d.focusWidget(), field(d, 1020));
+              EXPECT_EQ(field(d, 1020)->selectedText(), QStringLiteral("abcdefghi"));
+              retype(field(d, 1020), "ok");
+              press(d, Qt::Key_Return);
+            }),
+            "ok");
+}
+
+TEST(WipeField, OverwritesTheFieldsOwnBuffer) {
+  QLineEdit edit;
+  QTest::keyClicks(&edit, "secret");
+  const QString shared = edit.text();
+  wipeField(&edit);
+  EXPECT_TRUE(edit.text().isEmpty());
+  EXPECT_EQ(shared, QString(6, QChar(u'\0')));
+}
+
+// --- the settings dialog ---
+
+SettingsData someData() {
+  SettingsData d;
+  d.AdvTimeI = 60;
+  d.AdvTimeP = 180;
+  d.FmtTime = 0;
+  d.ObsTime = 2;
+  d.HangUpTime = 36000;
+  d.ResetDay = 1;
+  d.TotalTimeI = 567;
+  d.TotalTimeP = 3600;
+  return d;
+}
+
+class SettingsDialogTest : public testing::Test {
+ protected:
+  // Runs the dialog on `data` with the steps given; true when it ended with OK.
+  bool run(ModalScript& script) {
+    bool ok = false;
+    script.run([&] {
+      SettingsDialog dialog(data, messages, nullptr);
+      ok = dialog.doModal() == templates::IdOk;
+    });
+    return ok;
+  }
+  std::vector<std::string> takeMessages() { return std::exchange(messages.shown, {}); }
+
+  SettingsData data = someData();
+  FakeMessageBox messages;
+};
+
+TEST_F(SettingsDialogTest, ShowsTheValuesAndOkWithoutChangeGivesThemBack) {
+  data.passwordText = startingPasswordField("$argon2id$x");
+  const SettingsData before = data;
+  ModalScript script;
+  script.on<SettingsDialog>([](SettingsDialog& d) {
+    EXPECT_EQ(field(d, 1016)->text(), QStringLiteral("3600"));
+    EXPECT_EQ(field(d, 1018)->text(), QStringLiteral("36000"));
+    EXPECT_EQ(field(d, 1016)->alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_TRUE(d.control<QAbstractButton>(1008)->isChecked());
+    EXPECT_TRUE(d.control<QAbstractButton>(1013)->isChecked());
+    EXPECT_EQ(field(d, 1020)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field(d, 1020)->text(), q(PasswordPlaceholder));
+    EXPECT_EQ(d.focusWidget(), d.control<QWidget>(templates::IdOk));
+    press(d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(run(script));
+  EXPECT_EQ(data, before);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(SettingsDialogTest, FaultsOneAtATimeWithFocusAndSelection) {
+  struct Case {
+    std::uint32_t id;
+    const char* typed;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {1019, "29", rangeMessage(28)}, {1015, "", NotANumber},    {1015, "-1", NotANumber},
+      {1014, "1.5", NotANumber},      {1017, "12a", NotANumber}, {1016, "+0", NotANumber},
+  };
+  for (const Case& k : cases) {
+    data = someData();
+    ModalScript script;
+    script.on<SettingsDialog>([&](SettingsDialog& d) {
+      retype(field(d, k.id), k.typed);
+      press(d, Qt::Key_Return);
+      EXPECT_EQ(takeMessages(), std::vector<std::string>{k.message}) << k.typed;
+      EXPECT_EQ(d.focusWidget(), field(d, k.id)) << k.typed;
+      EXPECT_EQ(field(d, k.id)->selectedText(), QString::fromLatin1(k.typed)) << k.typed;
+      press(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(run(script)) << k.typed;
+  }
+}
+
+TEST_F(SettingsDialogTest, AcceptedTextsAndTheLimitPastThirtyTwoBits) {
+  ModalScript script;
+  script.on<SettingsDialog>([&](SettingsDialog& d) {
+    retype(field(d, 1014), " 180 ");
+    retype(field(d, 1015), "007");
+    retype(field(d, 1019), "0");
+    d.setControlText(1018, "4294967296");  // wider than typing allows
+    press(d, Qt::Key_Return);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(MaxSeconds)});
+    retype(field(d, 1018), "600");
+    press(d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(run(script));
+  EXPECT_EQ(data.AdvTimeP, 180u);
+  EXPECT_EQ(data.AdvTimeI, 7u);
+  EXPECT_EQ(data.ResetDay, 0u);
+  EXPECT_EQ(data.HangUpTime, 600u);
+}
+
+TEST_F(SettingsDialogTest, TwoFaultsReportTheFirstThenTheNext) {
+  ModalScript script;
+  script.on<SettingsDialog>([&](SettingsDialog& d) {
+    retype(field(d, 1014), "x");
+    retype(field(d, 1019), "29");
+    press(d, Qt::Key_Return);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{NotANumber});
+    EXPECT_EQ(d.focusWidget(), field(d, 1014));
+    retype(field(d, 1014), "30");
+    press(d, Qt::Key_Return);
+    EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(28)});
+    EXPECT_EQ(d.focusWidget(), field(d, 1019));
+    press(d, Qt::Key_Escape);
+  });
+  EXPECT_FALSE(run(script));
+}
+
+TEST_F(SettingsDialogTest, TimeEntryShowsTheSplitAndOkPutsTheJoinedValueBack) {
+  ModalScript script;
+  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, 1023); })
+      .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
+        EXPECT_EQ(field(t, 1024)->text(), QStringLiteral("1"));
+        EXPECT_EQ(field(t, 1025)->text(), QStringLiteral("0"));
+        EXPECT_EQ(field(t, 1026)->text(), QStringLiteral("0"));
+        retype(field(t, 1025), "60");
+        press(t, Qt::Key_Return);
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(59)});
+        EXPECT_TRUE(t.isVisible());
+        retype(field(t, 1024), "999");
+        retype(field(t, 1025), "59");
+        retype(field(t, 1026), "5x9");  // digits only: the letter never arrives
+        EXPECT_EQ(field(t, 1026)->text(), QStringLiteral("59"));
+        press(t, Qt::Key_Return);
+      })
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        EXPECT_EQ(field(d, 1016)->text(), QStringLiteral("3599999"));
+        press(d, Qt::Key_Escape);
+      });
+  EXPECT_FALSE(run(script));
+}
+
+TEST_F(SettingsDialogTest, LimitOfThreeMillionSixHundredThousandOpensAThousandHours) {
+  data.HangUpTime = 3600000;  // stored outside the range
+  ModalScript script;
+  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, 1026); })
+      .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(MaxSeconds)});
+        EXPECT_EQ(field(t, 1024)->text(), QStringLiteral("1000"));
+        press(t, Qt::Key_Return);
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(999)});
+        press(t, Qt::Key_Escape);
+      })
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        EXPECT_EQ(field(d, 1018)->text(), QStringLiteral("3600000"));
+        press(d, Qt::Key_Escape);
+      });
+  EXPECT_FALSE(run(script));
+}
+
+TEST_F(SettingsDialogTest, LettersInTheNetUnitSurviveACancelledTimeEntryNotAConfirmedOne) {
+  ModalScript script;
+  script
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        retype(field(d, 1015), "abc");
+        click(d, 1024);
+      })
+      .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
+        EXPECT_EQ(takeMessages(), std::vector<std::string>{NotANumber});
+        press(t, Qt::Key_Escape);
+      })
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        EXPECT_EQ(field(d, 1015)->text(), QStringLiteral("abc"));
+        click(d, 1024);
+      })
+      .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
+        takeMessages();
+        press(t, Qt::Key_Return);
+      })
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        EXPECT_EQ(field(d, 1015)->text(), QStringLiteral("60"));
+        press(d, Qt::Key_Escape);
+      });
+  EXPECT_FALSE(run(script));
+}
+
+TEST_F(SettingsDialogTest, PlaceholderGoesAtTheFirstEditAndOnlyThen) {
+  struct Case {
+    const char* name;
+    std::function<void(QLineEdit*)> act;
+    PasswordField expected;
+  };
+  const std::vector<Case> cases = {
+      {"left alone", [](QLineEdit*) {}, startingPasswordField("stored")},
+      {"tabbed through", [](QLineEdit* f) { f->setFocus(Qt::TabFocusReason); },
+       startingPasswordField("stored")},
+      {"select all", [](QLineEdit* f) { QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier); },
+       startingPasswordField("stored")},
+      {"a key typed", [](QLineEdit* f) { QTest::keyClicks(f, "a"); }, {"a", false}},
+      {"backspace", [](QLineEdit* f) { QTest::keyClick(f, Qt::Key_Backspace); }, {"", false}},
+      {"the placeholder typed",
+       [](QLineEdit* f) { QTest::keyClicks(f, std::string(PasswordPlaceholder).c_str()); },
+       {std::string(PasswordPlaceholder), false}},
+      {"Japanese committed",
+       [](QLineEdit* f) { commitText(f, QStringLiteral("暗号")); },
+       {"暗号", false}},
+      {"nine typed, eight kept",
+       [](QLineEdit* f) { QTest::keyClicks(f, "abcdefghi"); },
+       {"abcdefgh", false}},
+  };
+  for (const Case& k : cases) {
+    data = someData();
+    data.passwordText = startingPasswordField("stored");
+    ModalScript script;
+    script.on<SettingsDialog>([&](SettingsDialog& d) {
+      QLineEdit* f = field(d, 1020);
+      f->setFocus(Qt::MouseFocusReason);
+      f->end(false);
+      k.act(f);
+      click(d, templates::IdOk);
+    });
+    EXPECT_TRUE(run(script)) << k.name;
+    EXPECT_EQ(data.passwordText, k.expected) << k.name;
+  }
+}
+
+TEST_F(SettingsDialogTest, StoredFormatOutsideTheGroupChecksNoButtonAndGivesMinusOne) {
+  data.FmtTime = 7;
+  ModalScript script;
+  script.on<SettingsDialog>([](SettingsDialog& d) {
+    for (int id : {1008, 1009, 1010}) EXPECT_FALSE(d.control<QAbstractButton>(id)->isChecked());
+    press(d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(run(script));
+  EXPECT_EQ(data.FmtTime, -1);
+}
+
+// --- the commands on the real dialogs: nested exits ---
+
+class NoRemote final : public RemoteAccess {
+ public:
+  Enumeration enumerate() override { return {0, 0, 0}; }
+  ConnectionStatus status(ConnectionHandle) override { return {1, false}; }
+  void hangUp(ConnectionHandle) override {}
+  void attemptConnect() override {}
+};
+
+class NoWatcher final : public WatcherControl {
+ public:
+  void startWatcher() override {}
+  void stopWatcher() override {}
+};
+
+class NestedExit : public testing::Test {
+ protected:
+  NestedExit() {
+    clock.now = 100000;
+    state.Password = "Abc123";
+  }
+  int count(const std::string& entry) const {
+    return static_cast<int>(std::count(log.begin(), log.end(), entry));
+  }
+
+  Log log;
+  test::FakeClock clock;
+  FakeProfile profile{log};
+  SettingsStore store{profile};
+  ConnectionFlags flags;
+  NoWatcher watcher;
+  NoRemote remote;
+  MonitorState state;
+  LineControl line{remote, clock, state.lastHangUpTick};
+  FakeWindow window{log};
+  FakeTimer timer{log};
+  FakeMessageBox messages;
+  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
+  QtCommandHost host{messages, [] { return nullptr; },
+                     [this] {
+                       controller.shutDown();
+                       QCoreApplication::exit(0);
+                     }};
+  MonitorCommands commands{state, {clock, store, line, window, messages, host}};
+};
+
+// An exit typed into a second password dialog while the settings dialog and its time entry
+// are open: all of them close, the waiting commands end as cancelled, nothing is applied.
+TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
+  ModalScript script;
+  script
+      .on<PasswordDialog>([](PasswordDialog& d) {
+        QTest::keyClicks(field(d, 1020), "Abc123");
+        press(d, Qt::Key_Return);
+      })
+      .on<SettingsDialog>([](SettingsDialog& d) {
+        retype(field(d, 1019), "9");
+        click(d, 1023);
+      })
+      .on<TimeEntryDialog>([&](TimeEntryDialog&) { commands.exitCommand(); })
+      .on<PasswordDialog>([](PasswordDialog& d) {
+        QTest::keyClicks(field(d, 1020), "Abc123");
+        press(d, Qt::Key_Return);
+      });
+  script.run([&] { commands.settingsCommand(); });
+  EXPECT_EQ(count("showClosingNotice"), 1);
+  EXPECT_EQ(count("writeInt Settings/ResetDay=1"), 1) << "shutDown saved the old value";
+  EXPECT_EQ(count("writeInt Settings/ResetDay=9"), 0);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_TRUE(messages.shown.empty());
+  // The exit leaves Qt refusing further event loops until the application's own has run.
+  QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
+}
+
+}  // namespace
+}  // namespace varnel
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  // The test discovery only lists the tests, where no display may be at hand.
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  QApplication app(argc, argv);
+  return RUN_ALL_TESTS();
+}

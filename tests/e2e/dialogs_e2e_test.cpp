@@ -1,0 +1,370 @@
+// The exit and settings commands on a real X server: the monitor object runs in this process
+// and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
+// message boxes are found by their titles and driven with the keyboard from outside.
+#include <gtest/gtest.h>
+#include <sys/prctl.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProcess>
+#include <QTimer>
+#include <csignal>
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "monitor/monitor.h"
+#include "nm_mock.h"
+#include "resources/strings.h"
+#include "x_rig.h"
+
+namespace varnel::test {
+namespace {
+
+const QString PasswordTitle = QStringLiteral("パスワード入力");
+const QString SettingsTitle = QStringLiteral("Varnel の設定");
+const QString MessageTitle = QStringLiteral("Varnel");
+
+XRig* rig = nullptr;
+NmMock* mock = nullptr;
+
+QString q(std::string_view s) {
+  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+// Acts on windows as they come up: each step waits for a window of its title, activates it and
+// runs. The polling returns between steps, so a dialog closed by one step can end its loop
+// before the next window comes up.
+class WindowScript {
+ public:
+  WindowScript() {
+    poll_.setInterval(50);
+    QObject::connect(&poll_, &QTimer::timeout, [this] { next(); });
+  }
+  WindowScript& on(const QString& title, std::function<void()> act) {
+    steps_.push_back({title, std::move(act)});
+    return *this;
+  }
+  void start() { poll_.start(); }
+  bool finished() const { return steps_.empty(); }
+
+ private:
+  void next() {
+    if (busy_ || steps_.empty()) return;
+    const QStringList found = rig->windowsNamed(steps_.front().title);
+    if (found.isEmpty()) return;
+    busy_ = true;
+    rig->tool("xdotool", {"windowactivate", "--sync", found.back()});
+    const std::function<void()> act = std::move(steps_.front().act);
+    steps_.pop_front();
+    act();
+    busy_ = false;
+    if (steps_.empty()) poll_.stop();
+  }
+
+  struct Step {
+    QString title;
+    std::function<void()> act;
+  };
+  std::deque<Step> steps_;
+  QTimer poll_;
+  bool busy_ = false;
+};
+
+class DialogsOnX : public testing::Test {
+ protected:
+  void TearDown() override {
+    // An exit leaves Qt refusing to run any further event loop until the application's own
+    // loop has run once.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+    if (monitor) monitor->destroy();
+    monitor.reset();
+    mock->remove("1");
+    rig->writeProfile({});
+  }
+
+  void start(const QByteArray& profile) {
+    ASSERT_TRUE(rig->writeProfile(profile));
+    monitor = std::make_unique<Monitor>();
+    monitor->create();
+  }
+
+  // Runs a command inside an event loop of its own; gives the code the loop ended with when
+  // the command ended it, or nullopt when the command returned and the program ran on.
+  std::optional<int> runCommand(std::uint32_t id, WindowScript& script) {
+    QEventLoop loop;
+    QTimer::singleShot(0, [&] {
+      script.start();
+      monitor->command(id);
+      // An exit has ended the loop already, which cancels this; else the program runs on.
+      QTimer::singleShot(0, &loop, [&] { loop.exit(-1); });
+    });
+    QTimer::singleShot(20000, &loop, [&] { loop.exit(-2); });
+    const int code = loop.exec();
+    EXPECT_TRUE(script.finished()) << "a window did not come up";
+    EXPECT_NE(code, -2) << "the command never returned";
+    if (code == -1) return std::nullopt;
+    return code;
+  }
+
+  // The program runs on when the monitor still answers its commands.
+  bool runsOn() {
+    monitor->command(command::showMonitor);
+    const bool shown = XRig::waitFor(
+        [] { return !rig->windowsNamed(QStringLiteral("Varnel Version 1.0")).isEmpty(); });
+    monitor->command(command::hideMonitor);
+    return shown;
+  }
+
+  std::unique_ptr<Monitor> monitor;
+};
+
+TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {
+  start("[Settings]\nWinPos=\"300,200\"\nAdvTimeP=30\n[Data]\nTotalTimeP=77\n");
+  WindowScript none;
+  EXPECT_EQ(runCommand(command::exit, none), 0);
+  const QString profile = rig->profileText();
+  for (const char* key :
+       {"FmtTime=", "ObsTime=", "ResetDay=", "HangUpTime=", "AdvTimeP=30",
+        "AdvTimeI=", "Password=", "WinPos=", "ResetDayNext=", "TotalTimeP=77", "TotalTimeI="}) {
+    EXPECT_TRUE(profile.contains(QString::fromLatin1(key))) << key << "\n" << profile.toStdString();
+  }
+  EXPECT_FALSE(runsOn());
+}
+
+TEST_F(DialogsOnX, AWrongPasswordKeepsItRunningTheRightOneEndsIt) {
+  start("[Settings]\nPassword=Abc123\n");
+  QString shown;
+  WindowScript wrong;
+  wrong
+      .on(PasswordTitle,
+          [] {
+            rig->type("abc123");
+            rig->key("Return");
+          })
+      .on(MessageTitle, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          shown = box->text();
+        }
+        rig->key("Return");
+      });
+  EXPECT_EQ(runCommand(command::exit, wrong), std::nullopt);
+  EXPECT_EQ(shown, q(strings::WrongPassword));
+  EXPECT_EQ(rig->storedText("Settings/Password"), QStringLiteral("Abc123")) << "nothing saved";
+  EXPECT_TRUE(runsOn());
+
+  WindowScript right;
+  right.on(PasswordTitle, [] {
+    rig->type("Abc123");
+    rig->key("Return");
+  });
+  EXPECT_EQ(runCommand(command::exit, right), 0);
+  EXPECT_TRUE(rig->storedText("Settings/Password").value_or("").startsWith("$argon2id$"));
+}
+
+TEST_F(DialogsOnX, ExitRightAfterAHangUpGetsTheGuardMessageAndRunsOn) {
+  start("[Data]\nResetDayNext=20991201\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  ASSERT_TRUE(XRig::waitFor([&] { return monitor->window().controlText(1000) == "通話中"; }));
+  monitor->command(command::hangUpItem);
+  QString shown;
+  WindowScript guard;
+  guard.on(MessageTitle, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text();
+    }
+    rig->key("Return");
+  });
+  EXPECT_EQ(runCommand(command::exit, guard), std::nullopt);
+  EXPECT_EQ(shown, q(strings::ExitRefusedAfterHangUp));
+  EXPECT_TRUE(runsOn());
+}
+
+// The format and the limit changed with the keyboard alone; the new limit lies under the net
+// total of a line that is up, so the next tick hangs it up.
+TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
+  start(
+      "[Settings]\nObsTime=2\nFmtTime=0\n[Data]\nResetDayNext=20991201\nTotalTimeP=30\n"
+      "TotalTimeI=600\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  MonitorWindow& window = monitor->window();
+  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  WindowScript keys;
+  keys.on(SettingsTitle, [] {
+    // From OK: cancel, 1019, 1014, 1015, 1016, 1023, 1017, 1024, then the limit 1018.
+    for (int i = 0; i < 9; ++i) rig->key("Tab");
+    rig->type("300");
+    // 1026, the watched kind, then the display format: its third button.
+    for (int i = 0; i < 3; ++i) rig->key("Tab");
+    rig->key("Down");
+    rig->key("Down");
+    rig->key("space");
+    rig->key("Return");
+  });
+  EXPECT_EQ(runCommand(command::settings, keys), std::nullopt);
+  EXPECT_EQ(rig->storedText("Settings/FmtTime"), QStringLiteral("2"));
+  EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
+  EXPECT_EQ(window.controlText(1005), "0時間 05分 00秒");
+  EXPECT_EQ(window.controlText(1002), "0時間 00分 30秒");
+  EXPECT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+      << "the line was not hung up";
+}
+
+// The real program, driven through its tray icon as a user does.
+class FromTheTray : public testing::Test {
+ protected:
+  void SetUp() override {
+    mock->remove("1");
+    program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    program.setProcessEnvironment(rig->programEnvironment(mock->address()));
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  }
+  void TearDown() override {
+    program.kill();
+    program.waitForFinished(5000);
+    mock->remove("1");
+    rig->writeProfile({});
+  }
+
+  void start(const QByteArray& profile) {
+    ASSERT_TRUE(rig->writeProfile(profile));
+    program.start(VARNEL_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(XRig::waitFor([&] { return icon().has_value(); })) << "no icon in the tray";
+  }
+
+  // The program's one small window at the bottom right: its icon in the tray.
+  std::optional<QPoint> icon() const {
+    const auto found = rig->tool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+    for (const QString& w : found.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
+      const auto r = rig->clientRect(w);
+      if (r && r->width() <= 32 && r->height() <= 32 && r->top() > 700) return r->center();
+    }
+    return std::nullopt;
+  }
+
+  // Right press on the icon, then the entry's accelerator.
+  void menuEntry(const QString& accelerator) {
+    const auto at = icon();
+    ASSERT_TRUE(at.has_value());
+    rig->click(at->x(), at->y(), 3);
+    XRig::waitFor([] { return false; }, 300);
+    rig->key(accelerator);
+  }
+
+  // Waits for a window of the title, activates it and types the keys (xdotool names).
+  bool answer(const QString& title, const QString& typed, const QString& keys) {
+    if (!XRig::waitFor([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
+    rig->tool("xdotool", {"windowactivate", "--sync", rig->windowsNamed(title).back()});
+    if (!typed.isEmpty()) rig->type(typed);
+    for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) rig->key(k);
+    return true;
+  }
+
+  bool ended(int ms = 5000) { return program.waitForFinished(ms); }
+
+  QProcess program;
+};
+
+TEST_F(FromTheTray, ExitEndsTheProgramWithZeroAndEverythingStored) {
+  start("[Settings]\nAdvTimeP=30\n");
+  menuEntry("x");
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program.exitCode(), 0);
+  const QString profile = rig->profileText();
+  for (const char* key :
+       {"FmtTime=", "ObsTime=", "ResetDay=", "HangUpTime=", "AdvTimeP=30",
+        "AdvTimeI=", "Password=", "WinPos=", "ResetDayNext=", "TotalTimeP=", "TotalTimeI="}) {
+    EXPECT_TRUE(profile.contains(QString::fromLatin1(key))) << key;
+  }
+}
+
+TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
+  start("[Settings]\nPassword=Abc123\n");
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "abc123", "Return"));
+  ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
+  EXPECT_FALSE(ended(1000));
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "Abc123", "Return"));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
+  start("[Data]\nResetDayNext=20991201\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  XRig::waitFor([] { return false; }, 800);  // the watcher sees the line
+  menuEntry("h");
+  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  menuEntry("x");
+  ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
+  EXPECT_FALSE(ended(1000));
+}
+
+TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
+  start("[Settings]\nObsTime=2\n[Data]\nResetDayNext=20991201\nTotalTimeI=600\n");
+  ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
+  menuEntry("s");
+  ASSERT_TRUE(answer(SettingsTitle, {}, "Tab Tab Tab Tab Tab Tab Tab Tab Tab"));
+  rig->type("300");
+  for (const char* k : {"Tab", "Tab", "Tab", "Down", "Down", "space", "Return"}) rig->key(k);
+  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  // The dialog is gone a moment before the values are saved.
+  EXPECT_TRUE(XRig::waitFor([] {
+    return rig->storedText("Settings/FmtTime") == QStringLiteral("2") &&
+           rig->storedText("Settings/HangUpTime") == QStringLiteral("300");
+  })) << rig->profileText().toStdString();
+  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+      << "the line was not hung up";
+}
+
+TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
+  start("[Data]\nResetDayNext=20991201\n");
+  menuEntry("s");
+  // The password field is the last tab stop, just before OK.
+  ASSERT_TRUE(answer(SettingsTitle, {}, "shift+Tab"));
+  rig->type("pw1");
+  rig->key("Return");
+  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  // The dialog is gone before the hash is made and saved.
+  EXPECT_TRUE(XRig::waitFor(
+      [] { return rig->storedText("Settings/Password").value_or("").startsWith("$argon2id$"); }));
+  menuEntry("x");
+  ASSERT_TRUE(answer(PasswordTitle, "pw1", "Return"));
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace varnel::test
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+  varnel::test::XRig rig;
+  if (!rig.start(true)) {
+    fprintf(stderr, "the X rig (Xvfb, openbox, trayer) did not start\n");
+    return 1;
+  }
+  varnel::test::NmMock mock;
+  if (!mock.start()) {
+    fprintf(stderr, "the NetworkManager stand-in did not start\n");
+    return 1;
+  }
+  rig.useInThisProcess(mock.address());
+  varnel::test::rig = &rig;
+  varnel::test::mock = &mock;
+  int code = 0;
+  {
+    QApplication app(argc, argv);
+    code = RUN_ALL_TESTS();
+  }
+  mock.stop();
+  rig.stop();
+  return code;
+}

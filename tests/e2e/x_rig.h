@@ -1,0 +1,103 @@
+// A private X desktop for end-to-end tests: Xvfb (1024 × 768, its display number read from
+// -displayfd), openbox --sm-disable as the window manager, optionally trayer as the XEmbed tray
+// host, a throw-away HOME / XDG_CONFIG_HOME / 0700 XDG_RUNTIME_DIR, and helpers that look at
+// and drive windows from outside as a user would: xdotool to find, click and type, xprop and
+// xwininfo to read, import to take screenshots.
+//
+// Usage: start() once, then either run the real binary with programEnvironment(), or make Qt
+// objects in the test's own process after useInThisProcess() (before the QApplication).
+// The NetworkManager stand-in is tests/watch/nm_mock.h; pass its address to the environment.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+
+namespace varnel::test {
+
+class XRig {
+ public:
+  XRig() = default;
+  ~XRig();
+  XRig(const XRig&) = delete;
+  XRig& operator=(const XRig&) = delete;
+
+  // Starts the X server and the window manager (and the tray host when asked); false when one
+  // did not come up within a few seconds.
+  bool start(bool withTray = false);
+  void stop();
+  // Ends the tray host and starts a new one, as when the panel restarts.
+  bool restartTray();
+
+  QString display() const { return display_; }
+  QString home() const { return home_.path(); }
+  QString configHome() const { return home_.path() + "/config"; }
+  QString profilePath() const { return configHome() + "/Quillfen/Varnel.conf"; }
+  // Writes the profile the program will read (INI text); removes it for an empty text.
+  bool writeProfile(const QByteArray& text) const;
+  QString profileText() const;
+  // A stored text value of the profile, e.g. "Settings/WinPos", unquoted.
+  std::optional<QString> storedText(const QString& key) const;
+
+  // The environment of a program on this desktop: DISPLAY, the X11 platform, the throw-away
+  // home, no session bus (so the tray takes the XEmbed path), the system bus at busAddress.
+  QProcessEnvironment programEnvironment(const QString& busAddress) const;
+  // The same for the calling process itself.
+  void useInThisProcess(const QString& busAddress) const;
+
+  // Runs a tool on this display; its standard output, or nullopt when it failed.
+  std::optional<QString> tool(const QString& program, const QStringList& args,
+                              int timeoutMs = 5000) const;
+
+  // Visible windows whose title is `name` exactly (xdotool search), oldest first.
+  QStringList windowsNamed(const QString& name) const;
+  // The window's outer rectangle, the frame the window manager adds included.
+  std::optional<QRect> frameRect(const QString& window) const;
+  // The client area in screen coordinates.
+  std::optional<QRect> clientRect(const QString& window) const;
+  // A property as xprop prints it after the "=", e.g. "_NET_WM_STATE" gives
+  // "_NET_WM_STATE_ABOVE, ..."; nullopt when it is not set.
+  std::optional<QString> property(const QString& window, const QString& name) const;
+
+  bool click(int x, int y, int button = 1) const;
+  // Presses the button at `from`, moves the pointer to `to` in a few steps and lets go.
+  bool drag(QPoint from, QPoint to) const;
+  // xdotool key names, e.g. "Escape", "Return", "F1".
+  bool key(const QString& keys) const;
+  bool type(const QString& text) const;
+  // The whole screen now, through import; a null image when that failed.
+  QImage screenshot(const QString& savePath = {}) const;
+  // Starts `import -window root` after delayMs in the background (for moments when the caller
+  // itself is blocked); wait with waitForScreenshot.
+  bool screenshotLater(int delayMs, const QString& savePath);
+  QImage waitForScreenshot(int timeoutMs = 10000);
+
+  // Polls until `holds` or until ms have passed, running the calling thread's event loop.
+  static bool waitFor(const std::function<bool()>& holds, int ms = 5000);
+  // Runs the event loop for ms, for things that have no sign to wait for.
+  static void pause(int ms) {
+    waitFor([] { return false; }, ms);
+  }
+
+ private:
+  bool startTray();
+  bool startProcess(QProcess& p, const QString& program, const QStringList& args);
+  static void end(QProcess& p);
+
+  QTemporaryDir home_;
+  QString display_;
+  QProcess xvfb_;
+  QProcess windowManager_;
+  QProcess tray_;
+  QProcess later_;
+  QString laterPath_;
+};
+
+}  // namespace varnel::test

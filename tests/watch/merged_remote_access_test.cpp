@@ -1,0 +1,119 @@
+// The merged view of two sources, on plain fakes.
+#include "watch/merged_remote_access.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakes.h"
+
+namespace varnel::test {
+namespace {
+
+constexpr ConnectionHandle Other = MergedRemoteAccess::OtherSourceBit;
+constexpr std::uint32_t Failed = 1;
+
+// One look: what each source answers, and what the view makes of it.
+struct Look {
+  Enumeration preferred;
+  Enumeration other;
+  Enumeration merged;  // a nonzero rc stands for any error
+};
+
+void replay(const std::vector<Look>& looks) {
+  FakeRemote preferred;
+  FakeRemote other;
+  MergedRemoteAccess view(preferred, other);
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    SCOPED_TRACE("look " + std::to_string(i + 1));
+    preferred.set(looks[i].preferred);
+    other.set(looks[i].other);
+    const Enumeration e = view.enumerate();
+    EXPECT_EQ(e.rc != 0, looks[i].merged.rc != 0);
+    if (e.rc != 0) continue;
+    EXPECT_EQ(e.count, looks[i].merged.count);
+    EXPECT_EQ(e.first, looks[i].merged.first);
+  }
+}
+
+TEST(MergedView, TheFirstStaysFirstWhileItLasts) {
+  replay({
+      {{0, 0, 0}, {0, 1, 7}, {0, 1, Other | 7}},
+      {{0, 1, 3}, {0, 1, 7}, {0, 2, Other | 7}},  // a later link of the preferred source
+      {{0, 1, 3}, {0, 2, 9}, {0, 3, 3}},          // 7 ended; 3 has been seen longer than 9
+      {{0, 0, 0}, {0, 2, 9}, {0, 2, Other | 9}},
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{0, 1, 4}, {0, 1, 8}, {0, 2, 4}},  // both at once: the preferred source's
+  });
+}
+
+TEST(MergedView, AFailingSourceCountsAsNoneUnlessItHadLinks) {
+  replay({
+      {{Failed, 0, 0}, {0, 1, 7}, {0, 1, Other | 7}},  // never answered: absent
+      {{0, 1, 3}, {0, 1, 7}, {0, 2, Other | 7}},
+      {{Failed, 0, 0}, {0, 1, 7}, {Failed, 0, 0}},  // its link may still be there
+      {{0, 0, 0}, {0, 1, 7}, {0, 1, Other | 7}},
+      {{Failed, 0, 0}, {0, 1, 7}, {0, 1, Other | 7}},
+      {{0, 0, 0}, {Failed, 0, 0}, {Failed, 0, 0}},
+      {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+      {{Failed, 0, 0}, {Failed, 0, 0}, {0, 0, 0}},  // neither has anything to lose
+      {{0, 1, Other | 5}, {0, 0, 0}, {0, 0, 0}},    // a handle the view cannot carry
+      {{0, 20, 3}, {0, 13, 7}, {Failed, 0, 0}},     // more than 32 together
+  });
+}
+
+class Refusals final : public HangUpListener {
+ public:
+  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
+    heard.emplace_back(handle, reason);
+  }
+  std::vector<std::pair<ConnectionHandle, std::string>> heard;
+};
+
+TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
+  FakeRemote preferred;
+  FakeRemote other;
+  Refusals refusals;
+  {
+    MergedRemoteAccess view(preferred, other);
+    view.setHangUpListener(&refusals);
+    preferred.setStatus(7, {0, true});
+    other.setStatus(7, {0, false});
+    EXPECT_TRUE(view.status(7).connected);
+    EXPECT_FALSE(view.status(Other | 7).connected);
+    view.hangUp(Other | 7);
+    view.hangUp(5);
+    EXPECT_EQ(other.hungUp, std::vector<ConnectionHandle>{7});
+    EXPECT_EQ(preferred.hungUp, std::vector<ConnectionHandle>{5});
+
+    ASSERT_NE(other.listener, nullptr);
+    other.listener->hangUpRefused(7, "Operation not permitted");
+    preferred.listener->hangUpRefused(5, "denied");
+    EXPECT_EQ(refusals.heard, (std::vector<std::pair<ConnectionHandle, std::string>>{
+                                  {Other | 7, "Operation not permitted"}, {5, "denied"}}));
+  }
+  EXPECT_EQ(preferred.listener, nullptr);  // the view is gone: nothing points at it
+  EXPECT_EQ(other.listener, nullptr);
+}
+
+TEST(MergedView, ConnectAsksEverySourceOnlyWhileNoLinkExists) {
+  FakeRemote preferred;
+  FakeRemote other;
+  MergedRemoteAccess view(preferred, other);
+  preferred.set({0, 0, 0});
+  other.set({0, 0, 0});
+  view.attemptConnect();
+  EXPECT_EQ(preferred.connectRequests, 1);
+  EXPECT_EQ(other.connectRequests, 1);
+
+  other.set({0, 1, 7});  // dialling
+  view.attemptConnect();
+  EXPECT_EQ(preferred.connectRequests, 1);
+  EXPECT_EQ(other.connectRequests, 1);
+}
+
+}  // namespace
+}  // namespace varnel::test

@@ -1,0 +1,62 @@
+// The watcher thread polling the merged view of a fake NetworkManager and the pppd backend on a
+// fake tree, while the test's thread hangs up through the same view, as the monitor's does.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <mutex>
+#include <vector>
+
+#include "fakes.h"
+#include "pppd_fake_root.h"
+#include "watch/connection_watcher.h"
+#include "watch/line_control.h"
+#include "watch/merged_remote_access.h"
+
+namespace varnel::test {
+namespace {
+
+using N = Notification;
+using namespace std::chrono_literals;
+
+TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
+  PppdFakeRoot tree;
+  ASSERT_TRUE(tree.valid());
+  tree.addProcess(1, "systemd", 5);
+  std::mutex sentMutex;
+  std::vector<pid_t> sent;
+  PppdOptions o = tree.options();
+  o.sendSignal = [&](pid_t pid, int) {
+    std::lock_guard lock(sentMutex);
+    sent.push_back(pid);
+    return 0;
+  };
+  PppdRemoteAccess pppd(std::move(o));
+  FakeRemote nm;  // NetworkManager absent
+  MergedRemoteAccess view(nm, pppd);
+  ConnectionFlags flags;
+  RecordingPoster poster(flags);
+  FakeClock clock;
+  FakeMessageBox box;
+  ConnectionWatcher watcher(view, flags, poster, clock, box);
+  Tick lastHangUp = 0;
+  LineControl line(view, clock, lastHangUp);
+  watcher.startWatcher();
+
+  tree.addProcess(4100, "pppd", 90000);
+  ASSERT_TRUE(poster.waitFor(1, 5s));
+  tree.writePidFile("ppp0", 4100);
+  tree.setInterface("ppp0", InterfaceUpFlags);
+  ASSERT_TRUE(poster.waitFor(2, 5s));
+  for (int i = 0; i < 20; ++i) line.hangUp();  // alongside the watcher's polls
+  tree.removeProcess(4100);
+  ASSERT_TRUE(poster.waitFor(4, 5s));
+  watcher.stopWatcher();
+
+  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  std::lock_guard lock(sentMutex);
+  EXPECT_EQ(sent, std::vector<pid_t>(20, 4100));
+}
+
+}  // namespace
+}  // namespace varnel::test

@@ -1,0 +1,328 @@
+// The pppd backend on a fake tree of proc, run and sys files.
+#include "watch/pppd_remote_access.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pppd_fake_root.h"
+#include "watch/pppd_values.h"
+
+namespace varnel::test {
+namespace {
+
+using pppd::handleOf;
+
+struct TreeCase {
+  const char* name;
+  std::function<void(PppdFakeRoot&)> build;
+  Enumeration found;
+  ConnectionStatus firstStatus;  // checked when something was found
+};
+
+std::ostream& operator<<(std::ostream& os, const TreeCase& c) {
+  return os << c.name;
+}
+
+// Processes every tree has beside its pppds, two of them with names that begin like pppd's.
+void addNeighbours(PppdFakeRoot& tree) {
+  tree.addProcess(1, "systemd", 5);
+  tree.addProcess(812, "bash", 40100);
+  tree.addProcess(813, "pppd) (x", 40200);
+  tree.addProcess(814, "pppdump", 40300);
+  tree.setInterface("lo", "0x9\n");
+  tree.setInterface("eth0", "0x1003\n");
+}
+
+void connectedOn(PppdFakeRoot& tree, const char* interface, pid_t pid) {
+  tree.writePidFile(interface, pid);
+  tree.setInterface(interface, InterfaceUpFlags);
+}
+
+const TreeCase treeCases[] = {
+    {"NoPppd", [](PppdFakeRoot&) {}, {0, 0, 0}, {}},
+    {"OneDialling",
+     [](PppdFakeRoot& t) { t.addProcess(4100, "pppd", 90000); },
+     {0, 1, handleOf(4100, 90000)},
+     {0, false}},
+    {"OneConnected",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       connectedOn(t, "ppp0", 4100);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, true}},
+    {"ConnectedUnderRunPppd",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       t.writePidFile("dsl0", 4100, true);
+       t.setInterface("dsl0", InterfaceUpFlags);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, true}},
+    {"InterfaceThereButDown",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       t.writePidFile("ppp0", 4100);
+       t.setInterface("ppp0", InterfaceDownFlags);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, false}},
+    // The PIDs have wrapped: the older link has the larger PID.
+    {"TwoOfDifferentAges",
+     [](PppdFakeRoot& t) {
+       t.addProcess(310, "pppd", 95000);
+       connectedOn(t, "ppp1", 310);
+       t.addProcess(4100, "pppd", 90000);
+     },
+     {0, 2, handleOf(4100, 90000)},
+     {0, false}},
+    {"StartedByNetworkManager",
+     [](PppdFakeRoot& t) {
+       t.addProcess(2200, "pppd", 80000, NetworkManagersPppd);
+       connectedOn(t, "ppp0", 2200);
+     },
+     {0, 0, 0},
+     {}},
+    {"NetworkManagersBesideOurs",
+     [](PppdFakeRoot& t) {
+       t.addProcess(2200, "pppd", 80000, NetworkManagersPppd);
+       connectedOn(t, "ppp0", 2200);
+       t.addProcess(4100, "pppd", 90000, {"pppd", "plugin", "rp-pppoe.so", "eth0"});
+       connectedOn(t, "ppp1", 4100);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, true}},
+    // ppp0.pid is left from a pppd that was killed; this one is still dialling.
+    {"StalePidFile",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       connectedOn(t, "ppp0", 4099);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, false}},
+    {"EndedAndNotYetReaped",
+     [](PppdFakeRoot& t) { t.addProcess(4100, "pppd", 90000, {}, 'Z'); },
+     {0, 0, 0},
+     {}},
+    // Listed, but gone before its stat could be read.
+    {"VanishedBeforeItsStat",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       std::filesystem::remove(t.path("proc/4100/stat"));
+     },
+     {0, 0, 0},
+     {}},
+    {"UnreadableCommandLine",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       t.makeUnreadable("proc/4100/cmdline");
+     },
+     {PppdError::Unreadable, 0, 0},
+     {}},
+    {"UnreadableFlags",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       t.writePidFile("ppp0", 4100);
+       t.makeUnreadable("sys/class/net/ppp0/flags");
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {PppdError::StatusUnreadable, false}},
+    {"NoProcessList",
+     [](PppdFakeRoot& t) { std::filesystem::remove_all(t.path("proc")); },
+     {PppdError::Unavailable, 0, 0},
+     {}},
+    {"MoreThan32",
+     [](PppdFakeRoot& t) {
+       for (pid_t pid = 5000; pid < 5033; ++pid) t.addProcess(pid, "pppd", 90000);
+     },
+     {PppdError::TooManyConnections, 0, 0},
+     {}},
+};
+
+class Tree : public testing::TestWithParam<TreeCase> {};
+
+TEST_P(Tree, EnumeratesOurLinksAndReadsTheFirst) {
+  const TreeCase& c = GetParam();
+  PppdFakeRoot tree;
+  ASSERT_TRUE(tree.valid());
+  if (std::string_view(c.name) != "NoProcessList") addNeighbours(tree);
+  c.build(tree);
+  PppdRemoteAccess remote(tree.options());
+
+  const Enumeration e = remote.enumerate();
+  EXPECT_EQ(e.rc, c.found.rc);
+  EXPECT_EQ(e.count, c.found.count);
+  EXPECT_EQ(e.first, c.found.first);
+  if (e.rc != 0 || e.count == 0) return;
+  const ConnectionStatus s = remote.status(e.first);
+  EXPECT_EQ(s.rc, c.firstStatus.rc);
+  EXPECT_EQ(s.connected, c.firstStatus.connected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Tree, testing::ValuesIn(treeCases),
+                         [](const testing::TestParamInfo<TreeCase>& c) { return c.param.name; });
+
+class Backend : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tree.valid());
+    addNeighbours(tree);
+  }
+  PppdRemoteAccess& open() {
+    PppdOptions o = tree.options();
+    o.sendSignal = [this](pid_t pid, int signal) {
+      signals.emplace_back(pid, signal);
+      return refusal;
+    };
+    o.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
+      started.emplace_back(program, args);
+    };
+    remote = std::make_unique<PppdRemoteAccess>(std::move(o));
+    return *remote;
+  }
+
+  PppdFakeRoot tree;
+  std::unique_ptr<PppdRemoteAccess> remote;
+  int refusal = 0;
+  std::vector<std::pair<pid_t, int>> signals;
+  std::vector<std::pair<std::string, std::vector<std::string>>> started;
+};
+
+TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
+  PppdRemoteAccess& r = open();
+  EXPECT_EQ(r.enumerate().count, 0u);
+  tree.addProcess(4100, "pppd", 90000);
+  const ConnectionHandle link = handleOf(4100, 90000);
+  ASSERT_EQ(r.enumerate().first, link);
+  EXPECT_FALSE(r.status(link).connected);
+  connectedOn(tree, "ppp0", 4100);
+  EXPECT_TRUE(r.status(link).connected);
+
+  // Gone between the enumeration and the status query.
+  tree.removeProcess(4100);
+  EXPECT_EQ(r.status(link).rc, PppdError::NoSuchConnection);
+  EXPECT_EQ(r.enumerate().count, 0u);
+}
+
+// pppd keeps running across a redial with persist, and the new interface may be another unit.
+TEST_F(Backend, FollowsTheLinkToAnotherInterface) {
+  tree.addProcess(4100, "pppd", 90000);
+  connectedOn(tree, "ppp0", 4100);
+  PppdRemoteAccess& r = open();
+  const ConnectionHandle link = r.enumerate().first;
+  ASSERT_TRUE(r.status(link).connected);
+
+  tree.removePidFile("ppp0");  // as pppd does when the link drops; the unit stays up a moment
+  EXPECT_FALSE(r.status(link).connected);
+  connectedOn(tree, "ppp1", 4100);
+  EXPECT_TRUE(r.status(link).connected);
+}
+
+// A PID that names another process now: the old handle is dead and the new pppd is found,
+// although known PIDs are not read again.
+TEST_F(Backend, APidHandedOutAgainIsANewLink) {
+  tree.addProcess(4100, "pppd", 90000);
+  PppdRemoteAccess& r = open();
+  const ConnectionHandle old = r.enumerate().first;
+  tree.addProcess(4100, "pppd", 97000);
+  EXPECT_EQ(r.status(old).rc, PppdError::NoSuchConnection);
+  r.hangUp(old);
+  EXPECT_TRUE(signals.empty());
+  EXPECT_EQ(r.enumerate().first, handleOf(4100, 97000));
+}
+
+// A child is seen before it execs pppd: systemd's is called "(pppd)" until then.
+TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
+  tree.addProcess(4100, "(pppd)", 90000);
+  PppdRemoteAccess& r = open();
+  EXPECT_EQ(r.enumerate().count, 0u);
+  tree.addProcess(4100, "pppd", 90000);
+  for (int look = 1; look < PppdFreshLooks; ++look) r.enumerate();
+  EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
+}
+
+// After the first listing a poll reads the PIDs handed out since the last one: ends, starts,
+// threads and a wrap of the PIDs are all seen right.
+TEST_F(Backend, AfterTheFirstListingNewPidsAreReadByNumber) {
+  tree.addProcess(4100, "pppd", 90000);
+  tree.addProcess(4101, "pppd", 90001);
+  PppdRemoteAccess& r = open();
+  ASSERT_EQ(r.enumerate().count, 2u);
+
+  tree.removeProcess(4100);  // an end is seen though no PID was handed out
+  Enumeration e = r.enumerate();
+  EXPECT_EQ(e.count, 1u);
+  EXPECT_EQ(e.first, handleOf(4101, 90001));
+
+  tree.addProcess(4130, "pppd", 90500);
+  tree.addThread(4131, 4101, "pppd", 90600);  // a thread is no second link
+  e = r.enumerate();
+  EXPECT_EQ(e.count, 2u);
+  EXPECT_EQ(e.first, handleOf(4101, 90001));
+
+  // The PIDs wrap, and bash's old PID is a pppd's now.
+  tree.removeProcess(812);
+  tree.addProcess(812, "pppd", 99000);
+  EXPECT_EQ(r.enumerate().count, 3u);
+}
+
+class RecordingListener final : public HangUpListener {
+ public:
+  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
+    refusals.emplace_back(handle, reason);
+  }
+  std::vector<std::pair<ConnectionHandle, std::string>> refusals;
+};
+
+TEST_F(Backend, HangUpSignalsTheFirstAndReportsARefusal) {
+  tree.addProcess(4100, "pppd", 90000);
+  tree.addProcess(310, "pppd", 95000);
+  PppdRemoteAccess& r = open();
+  RecordingListener listener;
+  r.setHangUpListener(&listener);
+
+  const ConnectionHandle first = r.enumerate().first;
+  r.hangUp(first);
+  ASSERT_EQ(signals, (std::vector<std::pair<pid_t, int>>{{4100, SIGTERM}}));
+  EXPECT_TRUE(listener.refusals.empty());
+
+  refusal = ESRCH;  // ended meanwhile: what was asked for
+  r.hangUp(first);
+  EXPECT_TRUE(listener.refusals.empty());
+
+  refusal = EPERM;  // another user's pppd
+  r.hangUp(first);
+  ASSERT_EQ(listener.refusals.size(), 1u);
+  EXPECT_EQ(listener.refusals[0].first, first);
+  EXPECT_EQ(listener.refusals[0].second, "Operation not permitted");
+
+  r.setHangUpListener(nullptr);
+  r.hangUp(first);
+  EXPECT_EQ(listener.refusals.size(), 1u);
+}
+
+TEST_F(Backend, ConnectRunsPonOnlyWhenItExistsAndNoLinkIs) {
+  PppdRemoteAccess& r = open();
+  r.attemptConnect();
+  EXPECT_TRUE(started.empty());  // no pon
+
+  std::ofstream(tree.path("pon")) << "#!/bin/sh\n";
+  std::filesystem::permissions(tree.path("pon"), std::filesystem::perms::owner_all);
+  r.attemptConnect();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].first, tree.path("pon").string());
+  EXPECT_TRUE(started[0].second.empty());
+
+  tree.addProcess(4100, "pppd", 90000);  // dialling
+  r.attemptConnect();
+  EXPECT_EQ(started.size(), 1u);
+}
+
+}  // namespace
+}  // namespace varnel::test
