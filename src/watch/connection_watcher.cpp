@@ -42,11 +42,21 @@ ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flag
       poster_(poster),
       clock_(clock),
       messages_(messages),
-      starter_(starter) {}
+      starter_(starter),
+      woken_(remote_.setChangeListener(this)) {}
 
 ConnectionWatcher::~ConnectionWatcher() {
   lowerRunning();
   join();
+  remote_.setChangeListener(nullptr);
+}
+
+void ConnectionWatcher::remoteChanged() {
+  {
+    std::lock_guard lock(pauseMutex_);
+    changed_ = true;
+  }
+  pauseWake_.notify_all();
 }
 
 void ConnectionWatcher::startWatcher() {
@@ -81,13 +91,18 @@ void ConnectionWatcher::join() {
 }
 
 int ConnectionWatcher::watchLoop() {
+  const auto wake = [this] { return watcherRunning_.load() == 0 || changed_; };
   std::unique_lock lock(pauseMutex_);
   while (watcherRunning_.load() != 0) {
+    changed_ = false;  // before the poll: a change during it brings one more
     lock.unlock();
     pollOnce();
     lock.lock();
-    pauseWake_.wait_for(lock, std::chrono::milliseconds(WatchIntervalMs),
-                        [this] { return watcherRunning_.load() == 0; });
+    if (woken_) {
+      pauseWake_.wait(lock, wake);
+    } else {
+      pauseWake_.wait_for(lock, std::chrono::milliseconds(WatchIntervalMs), wake);
+    }
   }
   return 0;
 }

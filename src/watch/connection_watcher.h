@@ -1,5 +1,6 @@
-// A worker thread that polls the dial-up connections every 200 ms, keeps the two connection
-// flags and posts the four transitions to the monitor.
+// A worker thread that polls the dial-up connections, keeps the two connection flags and posts
+// the four transitions to the monitor. It polls again whenever the backend tells of a change, or
+// every 200 ms from a backend that cannot tell.
 #pragma once
 
 #include <atomic>
@@ -54,7 +55,7 @@ class StdThreadStarter final : public ThreadStarter {
 inline constexpr std::uint32_t WatchIntervalMs = 200;
 inline constexpr std::uint32_t StopPauseMs = 600;
 
-class ConnectionWatcher final : public WatcherControl {
+class ConnectionWatcher final : public WatcherControl, private ChangeListener {
  public:
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
                     Clock& clock, MessageBox& messages);
@@ -84,6 +85,8 @@ class ConnectionWatcher final : public WatcherControl {
  private:
   void lowerRunning();
   void join();
+  // The backend's thread: wakes the watcher for one more poll.
+  void remoteChanged() override;
 
   RemoteAccess& remote_;
   ConnectionFlags& flags_;
@@ -94,9 +97,12 @@ class ConnectionWatcher final : public WatcherControl {
   ThreadStarter& starter_;
 
   std::atomic<std::uint32_t> watcherRunning_{0};
-  // Guards the pause between polls, so that lowering watcherRunning cannot slip in between the
-  // watcher's test of the flag and the start of its wait.
+  // Whether the backend tells of its changes; otherwise it is polled on the clock.
+  bool woken_ = false;
+  // Guards the pause between polls, so that lowering watcherRunning or a change cannot slip in
+  // between the watcher's test of them and the start of its wait.
   std::mutex pauseMutex_;
+  bool changed_ = false;
   std::condition_variable pauseWake_;
   std::thread thread_;
 };

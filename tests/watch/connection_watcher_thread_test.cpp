@@ -39,6 +39,57 @@ class CountingStarter final : public ThreadStarter {
   int starts = 0;
 };
 
+// A FakeRemote that tells of its changes, as the NetworkManager backend does.
+class TellingRemote final : public RemoteAccess {
+ public:
+  Enumeration enumerate() override { return inner.enumerate(); }
+  ConnectionStatus status(ConnectionHandle handle) override { return inner.status(handle); }
+  void hangUp(ConnectionHandle handle) override { inner.hangUp(handle); }
+  void attemptConnect() override { inner.attemptConnect(); }
+  bool setChangeListener(ChangeListener* l) override {
+    listener = l;
+    return true;
+  }
+  void change(Enumeration e) {
+    inner.set(e);
+    listener->remoteChanged();
+  }
+
+  FakeRemote inner;
+  ChangeListener* listener = nullptr;
+};
+
+TEST(WatcherThread, PollsATellingBackendOnItsChangesAlone) {
+  WatcherRig rig;
+  TellingRemote remote;
+  remote.inner.set({0, 0, 0});
+  remote.inner.setStatus(5, {0, true});
+  {
+    ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box);
+    ASSERT_NE(remote.listener, nullptr);
+    watcher.startWatcher();
+    const auto polled = [&](int n) {
+      for (int i = 0; i < 1000 && remote.inner.enumerationCount() < n; ++i) {
+        std::this_thread::sleep_for(10ms);
+      }
+      return remote.inner.enumerationCount() >= n;
+    };
+    ASSERT_TRUE(polled(1));
+    std::this_thread::sleep_for(700ms);  // what the clock would have polled three times
+    EXPECT_EQ(remote.inner.enumerationCount(), 1);
+
+    remote.change({0, 1, 5});
+    ASSERT_TRUE(rig.poster.waitFor(2, 10s));
+    remote.change({0, 0, 0});
+    ASSERT_TRUE(rig.poster.waitFor(4, 10s));
+    watcher.stopWatcher();  // wakes it at once
+    EXPECT_FALSE(watcher.hasThread());
+  }
+  EXPECT_EQ(remote.listener, nullptr);  // a watcher gone is never told again
+  EXPECT_EQ(rig.poster.notifications(),
+            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+}
+
 TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   WatcherRig rig;
   FakeRemote remote;

@@ -134,6 +134,17 @@ bool NmMock::startService() {
             {QStringLiteral("mock_Ethernet1"), QStringLiteral("eth0"), 100})) {
     return false;
   }
+  // Ends an attempt in one go, as the service does: deactivated, announced, gone.
+  if (!call(MainPath, MockIface, QStringLiteral("AddMethod"),
+            {MockIface, QStringLiteral("FailAttempt"), QStringLiteral("s"), QString(),
+             QStringLiteral("o = get_object(args[0])\n"
+                            "o.UpdateProperties('%1', {'State': dbus.UInt32(4)})\n"
+                            "o.EmitSignal('%1', 'StateChanged', 'uu', "
+                            "[dbus.UInt32(4), dbus.UInt32(0)])\n"
+                            "self.RemoveActiveConnection('%2', args[0])")
+                 .arg(ActiveIface, Device)})) {
+    return false;
+  }
   // Sets a connection's state without any signal, as when signals are lost.
   return call(MainPath, MockIface, QStringLiteral("AddMethod"),
               {MockIface, QStringLiteral("SetStateQuietly"), QStringLiteral("su"), QString(),
@@ -240,6 +251,18 @@ bool NmMock::setState(const QString& name, std::uint32_t state, Announce how) {
                    QVariantList{state, 0u}});
   }
   return false;
+}
+
+void NmMock::send(const QString& path, const QString& iface, const QString& method,
+                  const QVariantList& args) {
+  if (!bus_) return;
+  auto message = QDBusMessage::createMethodCall(Service, path, iface, method);
+  message.setArguments(args);
+  bus_->send(message);
+}
+
+void NmMock::failAttempt(const QString& name) {
+  send(MainPath, MockIface, QStringLiteral("FailAttempt"), {activePath(name)});
 }
 
 bool NmMock::remove(const QString& name) {

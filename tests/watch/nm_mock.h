@@ -63,6 +63,8 @@ class NmMock {
                  const QString& bluetoothType = {});
   bool setState(const QString& name, std::uint32_t state, Announce how = Announce::Both);
   bool remove(const QString& name);
+  // Sends, without waiting for any answer, what ends a failed attempt: deactivated, then gone.
+  void failAttempt(const QString& name);
   // Rewrites the manager's list of active connections in this order.
   bool setActiveOrder(const QStringList& names);
   // A stored profile; returns its object path, or an empty string.
@@ -82,6 +84,8 @@ class NmMock {
  private:
   bool call(const QString& path, const QString& iface, const QString& method,
             const QVariantList& args, QVariantList* results = nullptr);
+  void send(const QString& path, const QString& iface, const QString& method,
+            const QVariantList& args);
   QStringList firstPathArguments(const QString& method);
   bool startBus();
   bool startProcess(QProcess& p, const QString& program, const QStringList& args);

@@ -43,5 +43,26 @@ TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
   EXPECT_EQ(flags.netUp, 0u);
 }
 
+// A failed attempt lives some tens of milliseconds and goes from activating straight to
+// deactivated; it is phone time all the same, and the woken watcher sees every one.
+TEST_F(NmBackendTest, WatcherThreadSeesA30msAttempt) {
+  NmRemoteAccess& remote = open(SignalsOnly);
+  ConnectionFlags flags;
+  RecordingPoster poster(flags);
+  FakeClock clock;
+  FakeMessageBox box;
+  ConnectionWatcher watcher(remote, flags, poster, clock, box);
+  watcher.startWatcher();
+  ASSERT_TRUE(settle([&] { return remote.enumerate().rc == 0; }));
+
+  ASSERT_TRUE(mock.addDialUp("4", "pppoe", 1));
+  settle([] { return false; }, 30);
+  mock.failAttempt("4");
+  ASSERT_TRUE(settle([&] { return poster.waitFor(2, 0s) && remote.enumerate().count == 0; }));
+  watcher.stopWatcher();
+
+  EXPECT_EQ(poster.notifications(), (std::vector<Notification>{N::LineUp, N::LineDown}));
+}
+
 }  // namespace
 }  // namespace varnel::test

@@ -1,0 +1,202 @@
+// The program and the floor program side by side on the NetworkManager mock: wake-ups per
+// second (context switches of every thread), CPU time and peak RSS of each, and their ratios,
+// with 0, 10 and 100 unrelated connections and with one connected dial-up line.
+//
+//   watch_idle_bench VARNEL FLOOR [SECONDS [RUNS]]
+//
+// Both run with the platform of $QT_QPA_PLATFORM (offscreen when unset). Each figure is the
+// median of RUNS runs of SECONDS each, taken after a few seconds of start-up; each ratio is the
+// median of the ratios within a run. "CPU vs idle" compares the program's median CPU time with
+// its own in the first line.
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "nm_mock.h"
+
+namespace varnel::bench {
+namespace {
+
+constexpr int WarmUpMs = 5000;
+
+struct Sample {
+  double switches = 0;  // voluntary and involuntary, all threads
+  double cpuNs = 0;     // time on a CPU, all threads
+  double peakRssKb = 0;
+};
+
+double statusField(const QByteArray& status, const QByteArray& name) {
+  for (const QByteArray& line : status.split('\n')) {
+    if (line.startsWith(name + ':'))
+      return line.mid(name.size() + 1).trimmed().split(' ')[0].toDouble();
+  }
+  return 0;
+}
+
+QByteArray readAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+Sample sample(qint64 pid) {
+  Sample s;
+  const QString proc = QStringLiteral("/proc/%1").arg(pid);
+  s.peakRssKb = statusField(readAll(proc + "/status"), "VmHWM");
+  for (const QString& task : QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString dir = proc + "/task/" + task;
+    const QByteArray status = readAll(dir + "/status");
+    s.switches += statusField(status, "voluntary_ctxt_switches") +
+                  statusField(status, "nonvoluntary_ctxt_switches");
+    s.cpuNs += readAll(dir + "/schedstat").split(' ')[0].toDouble();
+  }
+  return s;
+}
+
+struct Figures {
+  double wakeUpsPerS, cpuMsPerMin, peakRssKb;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double ratio(double a, double b) {
+  return b > 0 ? a / b : 0;
+}
+
+class Runner {
+ public:
+  Runner(QString varnel, QString floor, int seconds, int runs)
+      : varnel_(std::move(varnel)), floor_(std::move(floor)), seconds_(seconds), runs_(runs) {}
+
+  // Medians over the runs of each program's figures and of their ratios within each run, where
+  // both share the machine's state: {varnel, floor, varnel / floor}.
+  bool measure(const QString& address, Figures& v, Figures& f, Figures& r) {
+    std::vector<double> vw, vc, vr, fw, fc, fr, rw, rc, rr;
+    for (int run = 0; run < runs_; ++run) {
+      QTemporaryDir home;
+      QProcess a, b;
+      if (!start(a, varnel_, address, home.path() + "/v") ||
+          !start(b, floor_, address, home.path() + "/f")) {
+        return false;
+      }
+      QThread::msleep(WarmUpMs);
+      const Sample a0 = sample(a.processId()), b0 = sample(b.processId());
+      QThread::sleep(static_cast<unsigned long>(seconds_));
+      const Sample a1 = sample(a.processId()), b1 = sample(b.processId());
+      const bool alive = a.state() == QProcess::Running && b.state() == QProcess::Running;
+      stop(a);
+      stop(b);
+      if (!alive) return false;
+      vw.push_back((a1.switches - a0.switches) / seconds_);
+      vc.push_back((a1.cpuNs - a0.cpuNs) / 1e6 * 60 / seconds_);
+      vr.push_back(a1.peakRssKb);
+      fw.push_back((b1.switches - b0.switches) / seconds_);
+      fc.push_back((b1.cpuNs - b0.cpuNs) / 1e6 * 60 / seconds_);
+      fr.push_back(b1.peakRssKb);
+      rw.push_back(ratio(vw.back(), fw.back()));
+      rc.push_back(ratio(vc.back(), fc.back()));
+      rr.push_back(ratio(vr.back(), fr.back()));
+    }
+    v = {median(vw), median(vc), median(vr)};
+    f = {median(fw), median(fc), median(fr)};
+    r = {median(rw), median(rc), median(rr)};
+    return true;
+  }
+
+ private:
+  static bool start(QProcess& p, const QString& program, const QString& address,
+                    const QString& home) {
+    QDir().mkpath(home + "/config");
+    QDir().mkpath(home + "/run");
+    QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/config");
+    env.insert("XDG_RUNTIME_DIR", home + "/run");
+    if (!env.contains("QT_QPA_PLATFORM")) env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("DBUS_SESSION_BUS_ADDRESS");
+    p.setProcessEnvironment(env);
+    p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
+    p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    p.start(program, {});
+    return p.waitForStarted(5000);
+  }
+
+  static void stop(QProcess& p) {
+    p.kill();
+    p.waitForFinished(5000);
+  }
+
+  QString varnel_, floor_;
+  int seconds_, runs_;
+};
+
+}  // namespace
+}  // namespace varnel::bench
+
+int main(int argc, char** argv) {
+  using namespace varnel::bench;
+  QCoreApplication app(argc, argv);
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s VARNEL FLOOR [SECONDS [RUNS]]\n", argv[0]);
+    return 2;
+  }
+  const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
+  Runner runner(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), seconds, runs);
+
+  struct Scenario {
+    const char* name;
+    int unrelated;
+    bool dialUp;
+  };
+  const Scenario scenarios[] = {{"idle", 0, false},
+                                {"10 unrelated", 10, false},
+                                {"100 unrelated", 100, false},
+                                {"dial-up line up", 0, true}};
+  std::printf("%ds x %d runs (medians), platform %s\n", seconds, runs,
+              qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8().constData());
+  std::printf("%-16s %28s %28s %26s\n", "", "wake-ups/s  varnel floor ratio",
+              "CPU ms/min  varnel floor ratio", "peak RSS MB  varnel floor ratio");
+  double idleCpu = 0;
+  for (const Scenario& s : scenarios) {
+    varnel::test::NmMock mock;
+    if (!mock.start()) {
+      std::fprintf(stderr, "the NetworkManager mock did not start\n");
+      return 1;
+    }
+    bool ok = true;
+    for (int i = 1; i <= s.unrelated && ok; ++i) {
+      ok = mock.addDialUp(QString::number(i), QStringLiteral("802-3-ethernet"), 2);
+    }
+    if (s.dialUp) ok = ok && mock.addDialUp(QStringLiteral("500"), QStringLiteral("gsm"), 2);
+    Figures v{}, f{}, r{};
+    if (!ok || !runner.measure(mock.address(), v, f, r)) {
+      std::fprintf(stderr, "%s: a run failed\n", s.name);
+      return 1;
+    }
+    if (s.unrelated == 0 && !s.dialUp) idleCpu = v.cpuMsPerMin;
+    std::printf("%-16s %12.2f %6.2f %6.2fx %14.1f %6.1f %6.2fx %13.1f %6.1f %6.2fx", s.name,
+                v.wakeUpsPerS, f.wakeUpsPerS, ratio(v.wakeUpsPerS, f.wakeUpsPerS), v.cpuMsPerMin,
+                f.cpuMsPerMin, ratio(v.cpuMsPerMin, f.cpuMsPerMin), v.peakRssKb / 1024,
+                f.peakRssKb / 1024, ratio(v.peakRssKb, f.peakRssKb));
+    if (s.unrelated != 0) std::printf("   CPU vs idle %.2fx", ratio(v.cpuMsPerMin, idleCpu));
+    std::printf("\n");
+    std::fflush(stdout);
+  }
+  return 0;
+}
