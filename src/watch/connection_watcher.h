@@ -1,6 +1,7 @@
 // A worker thread that polls the dial-up connections, keeps the two connection flags and posts
-// the four transitions to the monitor. It polls again whenever the backend tells of a change, or
-// every 200 ms from a backend that cannot tell.
+// the four transitions to the monitor. It polls again whenever the backend tells of a change, or,
+// from a backend that cannot tell, every 200 ms (longer while the backend knows that nothing of
+// its can appear).
 #pragma once
 
 #include <atomic>
@@ -52,7 +53,6 @@ class StdThreadStarter final : public ThreadStarter {
   bool start(std::thread& thread, std::function<void()> body) override;
 };
 
-inline constexpr std::uint32_t WatchIntervalMs = 200;
 inline constexpr std::uint32_t StopPauseMs = 600;
 
 class ConnectionWatcher final : public WatcherControl, private ChangeListener {

@@ -1,5 +1,8 @@
 #include "watch/merged_remote_access.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace varnel {
 
 MergedRemoteAccess::MergedRemoteAccess(RemoteAccess& preferred, RemoteAccess& other)
@@ -78,9 +81,16 @@ void MergedRemoteAccess::setHangUpListener(HangUpListener* listener) {
 }
 
 bool MergedRemoteAccess::setChangeListener(ChangeListener* listener) {
-  const bool preferredTells = sources_[0].remote.setChangeListener(listener);
-  const bool otherTells = sources_[1].remote.setChangeListener(listener);
-  return preferredTells && otherTells;
+  for (Source& source : sources_) source.tells = source.remote.setChangeListener(listener);
+  return sources_[0].tells && sources_[1].tells;
+}
+
+std::uint32_t MergedRemoteAccess::pollIntervalMs() {
+  std::uint32_t interval = std::numeric_limits<std::uint32_t>::max();
+  for (Source& source : sources_) {
+    if (!source.tells) interval = std::min(interval, source.remote.pollIntervalMs());
+  }
+  return interval == std::numeric_limits<std::uint32_t>::max() ? WatchIntervalMs : interval;
 }
 
 void MergedRemoteAccess::Forwarder::hangUpRefused(ConnectionHandle handle,

@@ -97,6 +97,16 @@ Enumeration PppdRemoteAccess::enumerate() {
   return enumerateLocked();
 }
 
+std::uint32_t PppdRemoteAccess::pollIntervalMs() {
+  std::lock_guard lock(mutex_);
+  const bool pppdRuns = std::any_of(processes_.begin(), processes_.end(),
+                                    [](const Process& p) { return p.kind != Kind::Other; });
+  const bool installed =
+      std::any_of(options_.programs.begin(), options_.programs.end(),
+                  [](const std::string& program) { return access(program.c_str(), F_OK) == 0; });
+  return pppdRuns || installed ? WatchIntervalMs : PppdAbsentIntervalMs;
+}
+
 bool PppdRemoteAccess::listPids() {
   pids_.clear();
   const bool listed = listDirectory(options_.procRoot, dirBuffer_, [this](std::string_view name) {

@@ -40,6 +40,9 @@ struct PppdOptions {
   std::string runRoot = "/run";
   std::string sysRoot = "/sys";
   std::string pon = "/usr/bin/pon";
+  // Where a pppd may be run from. While none of them exists and no pppd runs, no link can
+  // appear, and the watcher needs to look only now and then.
+  std::vector<std::string> programs = {"/usr/sbin/pppd", "/sbin/pppd", "/usr/local/sbin/pppd"};
   // Sends a signal; 0, or the errno of the refusal.
   std::function<int(pid_t pid, int signal)> sendSignal;
   // Starts a program with these arguments, without a shell and without waiting for it.
@@ -69,6 +72,9 @@ inline constexpr std::uint8_t PppdFreshLooks = 5;
 inline constexpr pid_t PppdProbeLimit = 64;
 // A full listing at least this often (30 s), to forget processes that have ended.
 inline constexpr std::uint32_t PppdListingEvery = 150;
+// How often the watcher looks while no pppd is installed: often enough to take up the watch
+// soon after one is.
+inline constexpr std::uint32_t PppdAbsentIntervalMs = 10000;
 
 class PppdRemoteAccess final : public RemoteAccess {
  public:
@@ -82,6 +88,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   // Runs pon when it exists and no link of ours is up or dialling.
   void attemptConnect() override;
   void setHangUpListener(HangUpListener* listener) override;
+  // WatchIntervalMs while a pppd runs or can be run, else PppdAbsentIntervalMs.
+  std::uint32_t pollIntervalMs() override;
 
  private:
   enum class Kind : std::uint8_t { Other, Link, NetworkManagers };

@@ -11,6 +11,9 @@ using ConnectionHandle = std::uint64_t;
 // More dial-up connections than this make the enumeration an error.
 inline constexpr std::uint32_t MaxDialUpConnections = 32;
 
+// The longest a change may wait for the watcher's next look.
+inline constexpr std::uint32_t WatchIntervalMs = 200;
+
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
   std::uint32_t count = 0;  // dial-up connections in any state
@@ -57,6 +60,9 @@ class RemoteAccess {
     (void)listener;
     return false;
   }
+  // For a backend that is polled: how long the watcher may wait before its next look. One that
+  // knows nothing of its can appear for a while says so, and spares the machine the wake-ups.
+  virtual std::uint32_t pollIntervalMs() { return WatchIntervalMs; }
 };
 
 }  // namespace varnel

@@ -68,6 +68,8 @@ class FakeRemote final : public RemoteAccess {
     if (log_ != nullptr) log_->push_back("attemptConnect");
   }
   void setHangUpListener(HangUpListener* l) override { listener = l; }
+  bool setChangeListener(ChangeListener*) override { return tells; }
+  std::uint32_t pollIntervalMs() override { return intervalMs; }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -92,6 +94,8 @@ class FakeRemote final : public RemoteAccess {
   int connectRequests = 0;
   int niceOfCaller = 0;  // of the thread that enumerated last
   HangUpListener* listener = nullptr;
+  bool tells = false;  // of every change
+  std::uint32_t intervalMs = WatchIntervalMs;
 
  private:
   std::vector<std::string>* log_ = nullptr;

@@ -73,6 +73,33 @@ class Refusals final : public HangUpListener {
   std::vector<std::pair<ConnectionHandle, std::string>> heard;
 };
 
+// The watcher sleeps until told, or as long as the sources that cannot tell allow.
+TEST(MergedView, IsPolledAsOftenAsItsSourcesThatCannotTell) {
+  struct Case {
+    bool preferredTells;
+    std::uint32_t preferredMs;
+    bool otherTells;
+    std::uint32_t otherMs;
+    bool tells;
+    std::uint32_t ms;
+  };
+  for (const Case& c : std::vector<Case>{
+           {true, 1, false, 10000, false, 10000},  // the telling source's interval is not asked
+           {false, 200, false, 10000, false, 200},
+           {true, 1, true, 1, true, WatchIntervalMs},
+       }) {
+    FakeRemote preferred;
+    FakeRemote other;
+    preferred.tells = c.preferredTells;
+    preferred.intervalMs = c.preferredMs;
+    other.tells = c.otherTells;
+    other.intervalMs = c.otherMs;
+    MergedRemoteAccess view(preferred, other);
+    EXPECT_EQ(view.setChangeListener(nullptr), c.tells);
+    EXPECT_EQ(view.pollIntervalMs(), c.ms);
+  }
+}
+
 TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
   FakeRemote preferred;
   FakeRemote other;

@@ -33,6 +33,7 @@ class PppdFakeRoot {
     std::filesystem::create_directories(root_ / "proc");
     std::filesystem::create_directories(root_ / "run");
     std::filesystem::create_directories(root_ / "sys/class/net");
+    std::ofstream(root_ / "pppd").put('\n');
   }
   ~PppdFakeRoot() {
     std::error_code ignored;
@@ -44,13 +45,14 @@ class PppdFakeRoot {
   bool valid() const { return !root_.empty(); }
   std::filesystem::path path(std::string_view relative) const { return root_ / relative; }
 
-  // Roots in the tree; pon at <tree>/pon, absent until written.
+  // Roots in the tree; pon at <tree>/pon, absent until written; pppd installed at <tree>/pppd.
   PppdOptions options() const {
     PppdOptions o;
     o.procRoot = path("proc").string();
     o.runRoot = path("run").string();
     o.sysRoot = path("sys").string();
     o.pon = path("pon").string();
+    o.programs = {path("pppd").string()};
     return o;
   }
 

@@ -280,6 +280,22 @@ class RecordingListener final : public HangUpListener {
   std::vector<std::pair<ConnectionHandle, std::string>> refusals;
 };
 
+// Without a pppd to run and none running, nothing can appear: the watcher may look rarely.
+TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
+  PppdRemoteAccess& r = open();
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+  std::filesystem::remove(tree.path("pppd"));
+  EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
+
+  // One already running (its program since removed) is watched as closely as ever.
+  tree.addProcess(4100, "pppd", 90000);
+  ASSERT_EQ(r.enumerate().count, 1u);
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+  tree.removeProcess(4100);
+  ASSERT_EQ(r.enumerate().count, 0u);
+  EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
+}
+
 TEST_F(Backend, HangUpSignalsTheFirstAndReportsARefusal) {
   tree.addProcess(4100, "pppd", 90000);
   tree.addProcess(310, "pppd", 95000);
