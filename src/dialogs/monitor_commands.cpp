@@ -20,10 +20,6 @@ SettingsData settingsData(const MonitorState& s) {
   return d;
 }
 
-void saveEverything(SettingsStore& store, MonitorState& s) {
-  store.saveAll(s);
-}
-
 void applySettings(const SettingsData& opened, SettingsData& confirmed, MonitorState& s,
                    ApplyParts p) {
   s.FmtTime = static_cast<std::uint32_t>(confirmed.FmtTime);
@@ -43,7 +39,7 @@ void applySettings(const SettingsData& opened, SettingsData& confirmed, MonitorS
   if (confirmed.TotalTimeP != opened.TotalTimeP) s.meter.TotalTimeP = confirmed.TotalTimeP;
   if (confirmed.TotalTimeI != opened.TotalTimeI) s.meter.TotalTimeI = confirmed.TotalTimeI;
 
-  saveEverything(p.store, s);
+  p.store.saveAll(s);
 
   formatDuration(s.FmtTime, s.meter.TotalTimeP, s.texts.phoneTimeText);
   formatDuration(s.FmtTime, s.meter.TotalTimeI, s.texts.netTimeText);

@@ -34,9 +34,6 @@ class CommandHost {
 // The settings dialog's values as the monitor holds them now.
 SettingsData settingsData(const MonitorState& state);
 
-// The one place that writes every stored value.
-void saveEverything(SettingsStore& store, MonitorState& state);
-
 struct ApplyParts {
   Clock& clock;
   SettingsStore& store;
