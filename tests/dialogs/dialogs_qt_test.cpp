@@ -18,6 +18,7 @@
 #include "monitor/monitor_fakes.h"
 #include "resources/strings.h"
 #include "store/fake_profile.h"
+#include "watch/fakes.h"
 
 namespace varnel {
 namespace {
@@ -358,23 +359,10 @@ TEST_F(SettingsDialogTest, StoredFormatOutsideTheGroupChecksNoButtonAndGivesMinu
 
 // --- the commands on the real dialogs: nested exits ---
 
-class NoRemote final : public RemoteAccess {
- public:
-  Enumeration enumerate() override { return {0, 0, 0}; }
-  ConnectionStatus status(ConnectionHandle) override { return {1, false}; }
-  void hangUp(ConnectionHandle) override {}
-  void attemptConnect() override {}
-};
-
-class NoWatcher final : public WatcherControl {
- public:
-  void startWatcher() override {}
-  void stopWatcher() override {}
-};
-
 class NestedExit : public testing::Test {
  protected:
   NestedExit() {
+    remote.set({0, 0, 0});
     clock.now = 100000;
     state.Password = "Abc123";
   }
@@ -387,8 +375,8 @@ class NestedExit : public testing::Test {
   FakeProfile profile{log};
   SettingsStore store{profile};
   ConnectionFlags flags;
-  NoWatcher watcher;
-  NoRemote remote;
+  FakeWatcher watcher{log};
+  test::FakeRemote remote;
   MonitorState state;
   LineControl line{remote, clock, state.lastHangUpTick};
   FakeWindow window{log};
@@ -434,11 +422,3 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
 
 }  // namespace
 }  // namespace varnel
-
-int main(int argc, char** argv) {
-  testing::InitGoogleTest(&argc, argv);
-  // The test discovery only lists the tests, where no display may be at hand.
-  if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
-  QApplication app(argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -13,27 +13,10 @@
 #include "monitor/monitor_fakes.h"
 #include "resources/strings.h"
 #include "store/fake_profile.h"
+#include "watch/fakes.h"
 
 namespace varnel {
 namespace {
-
-class NoRemote final : public RemoteAccess {
- public:
-  Enumeration enumerate() override { return {0, 0, 0}; }
-  ConnectionStatus status(ConnectionHandle) override { return {1, false}; }
-  void hangUp(ConnectionHandle) override {}
-  void attemptConnect() override {}
-};
-
-class FakeWatcher final : public WatcherControl {
- public:
-  explicit FakeWatcher(Log& log) : log_(log) {}
-  void startWatcher() override {}
-  void stopWatcher() override { log_.push_back("stopWatcher"); }
-
- private:
-  Log& log_;
-};
 
 // Dialogs answer as the test says; while one is "open", `whileOpen` runs, as a command that
 // arrives in its nested event loop would. destroyWindow runs the real shutdown.
@@ -72,6 +55,7 @@ class FakeHost final : public CommandHost {
 class Commands : public testing::Test {
  protected:
   Commands() {
+    remote.set({0, 0, 0});
     clock.now = 100000;
     clock.date = {2024, 6, 20};
     state.activeTimerId = 7;
@@ -93,7 +77,7 @@ class Commands : public testing::Test {
   SettingsStore store{profile};
   ConnectionFlags flags;
   FakeWatcher watcher{log};
-  NoRemote remote;
+  test::FakeRemote remote;
   MonitorState state;
   LineControl line{remote, clock, state.lastHangUpTick};
   FakeWindow window{log};

@@ -17,16 +17,6 @@ namespace {
 using test::FakeClock;
 using test::FakeRemote;
 
-class FakeWatcher final : public WatcherControl {
- public:
-  explicit FakeWatcher(Log& log) : log_(log) {}
-  void startWatcher() override { log_.push_back("startWatcher"); }
-  void stopWatcher() override { log_.push_back("stopWatcher"); }
-
- private:
-  Log& log_;
-};
-
 class Controller : public testing::Test {
  protected:
   Controller() { clock.now = 100000; }

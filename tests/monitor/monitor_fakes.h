@@ -31,6 +31,16 @@ class FakeWindow final : public WindowSide {
   Log& log_;
 };
 
+class FakeWatcher final : public WatcherControl {
+ public:
+  explicit FakeWatcher(Log& log) : log_(log) {}
+  void startWatcher() override { log_.push_back("startWatcher"); }
+  void stopWatcher() override { log_.push_back("stopWatcher"); }
+
+ private:
+  Log& log_;
+};
+
 class FakeTimer final : public TickTimer {
  public:
   explicit FakeTimer(Log& log) : log_(log) {}
