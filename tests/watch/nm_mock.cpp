@@ -1,7 +1,6 @@
 #include "nm_mock.h"
 
 #include <signal.h>
-#include <sys/prctl.h>
 
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
@@ -12,8 +11,9 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QThread>
 #include <QTimer>
+
+#include "mock_bus.h"
 
 namespace varnel::test {
 
@@ -28,7 +28,6 @@ const QString SettingsPath = QStringLiteral("/org/freedesktop/NetworkManager/Set
 const QString ActiveIface = QStringLiteral("org.freedesktop.NetworkManager.Connection.Active");
 const QString Device = QStringLiteral("/org/freedesktop/NetworkManager/Devices/mock_Ethernet1");
 constexpr int CallTimeoutMs = 3000;
-constexpr int StartTimeoutMs = 10000;
 
 using Settings = QMap<QString, QVariantMap>;
 
@@ -61,23 +60,6 @@ QString NmMock::activePath(const QString& name) {
   return QStringLiteral("/org/freedesktop/NetworkManager/ActiveConnection/") + name;
 }
 
-bool NmMock::startProcess(QProcess& p, const QString& program, const QStringList& args) {
-  // Children die with the test, even when it crashes.
-  p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-  p.start(program, args);
-  return p.waitForStarted(StartTimeoutMs);
-}
-
-void NmMock::end(QProcess& p) {
-  if (p.state() == QProcess::NotRunning) return;
-  kill(static_cast<pid_t>(p.processId()), SIGCONT);  // a stopped process cannot act on SIGTERM
-  p.terminate();
-  if (!p.waitForFinished(3000)) {
-    p.kill();
-    p.waitForFinished(3000);
-  }
-}
-
 bool NmMock::start() {
   // A fixed socket, without the daemon's id in the address, so that a new daemon can take over.
   if (!dir_.isValid()) return false;
@@ -93,18 +75,7 @@ bool NmMock::restartBus() {
 }
 
 bool NmMock::startBus() {
-  daemon_.setStandardErrorFile(QProcess::nullDevice());
-  if (!startProcess(
-          daemon_, QStringLiteral("dbus-daemon"),
-          {QStringLiteral("--session"), QStringLiteral("--nofork"),
-           QStringLiteral("--address=") + address_, QStringLiteral("--print-address=1")})) {
-    return false;
-  }
-  const QDeadlineTimer deadline(StartTimeoutMs);
-  while (!daemon_.canReadLine() && !deadline.hasExpired()) {
-    daemon_.waitForReadyRead(static_cast<int>(deadline.remainingTime()));
-  }
-  if (daemon_.readLine().trimmed().isEmpty()) return false;  // listening from now on
+  if (mock_bus::startDaemon(daemon_, address_).isEmpty()) return false;
 
   connectionName_ = QStringLiteral("nm-mock-driver ") + address_;
   bus_ =
@@ -113,20 +84,11 @@ bool NmMock::startBus() {
 }
 
 bool NmMock::startService() {
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("DBUS_SYSTEM_BUS_ADDRESS"), address_);
-  service_.setProcessEnvironment(env);
-  service_.setStandardOutputFile(QProcess::nullDevice());  // the mock logs every call there
-  service_.setStandardErrorFile(QProcess::nullDevice());
-  if (!startProcess(service_, QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--system"),
-                     QStringLiteral("--template"), QStringLiteral("networkmanager")})) {
+  if (!mock_bus::startMock(service_, *bus_, "DBUS_SYSTEM_BUS_ADDRESS", address_,
+                           {QStringLiteral("--system"), QStringLiteral("--template"),
+                            QStringLiteral("networkmanager")},
+                           Service)) {
     return false;
-  }
-  const QDeadlineTimer deadline(StartTimeoutMs);
-  while (!bus_->interface()->isServiceRegistered(Service).value()) {
-    if (deadline.hasExpired() || service_.state() == QProcess::NotRunning) return false;
-    QThread::msleep(20);
   }
   // The template's DeactivateConnection removes the connection from every device, so it needs
   // one device to act at all.
@@ -153,11 +115,11 @@ bool NmMock::startService() {
 }
 
 void NmMock::stopService() {
-  end(service_);
+  mock_bus::endChild(service_);
 }
 
 void NmMock::killBus() {
-  end(daemon_);
+  mock_bus::endChild(daemon_);
   if (bus_) {
     bus_.reset();
     QDBusConnection::disconnectFromBus(connectionName_);
@@ -282,17 +244,9 @@ QStringList NmMock::firstPathArguments(const QString& method) {
   QVariantList out;
   if (!call(ManagerPath, MockIface, QStringLiteral("GetMethodCalls"), {method}, &out)) return {};
   QStringList paths;
-  const auto calls = out.value(0).value<QDBusArgument>();
-  calls.beginArray();
-  while (!calls.atEnd()) {
-    quint64 when = 0;
-    QVariantList args;
-    calls.beginStructure();
-    calls >> when >> args;
-    calls.endStructure();
+  for (const QVariantList& args : mock_bus::recordedCalls(out.value(0))) {
     paths << args.value(0).value<QDBusObjectPath>().path();
   }
-  calls.endArray();
   return paths;
 }
 

@@ -88,8 +88,6 @@ class NmMock {
             const QVariantList& args);
   QStringList firstPathArguments(const QString& method);
   bool startBus();
-  bool startProcess(QProcess& p, const QString& program, const QStringList& args);
-  static void end(QProcess& p);
 
   QTemporaryDir dir_;
   QString address_;
