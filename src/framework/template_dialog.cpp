@@ -209,14 +209,8 @@ void DataExchange::radio(int firstId, int& index) {
 // TemplateDialog
 
 TemplateDialog::TemplateDialog(const templates::DialogTemplate& dialogTemplate,
-                               MessageBox& messages, QWidget* owner)
+                               MessageBox& messages, QWidget* owner, Building building)
     : QDialog(owner), template_(dialogTemplate), messages_(messages) {
-  build();
-}
-
-TemplateDialog::~TemplateDialog() = default;
-
-void TemplateDialog::build() {
   namespace window = templates::window;
   const std::uint32_t ws = template_.windowStyle;
   Qt::WindowFlags flags = has(ws, window::appWindow) ? Qt::Window : Qt::Dialog;
@@ -225,7 +219,14 @@ void TemplateDialog::build() {
   if (has(ws, window::sysMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   setWindowFlags(flags);
   setWindowTitle(qt(template_.caption));
+  if (building == Building::atOnce) build();
+}
 
+TemplateDialog::~TemplateDialog() = default;
+
+void TemplateDialog::build() {
+  if (built_) return;
+  built_ = true;
   const QFont font = dialogFont();
   setFont(font);
   base_ = dialogBase(font);
@@ -413,6 +414,7 @@ void TemplateDialog::centre() {
 }
 
 void TemplateDialog::create() {
+  build();
   QWidget* owner = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
   if (owner != nullptr) {
     // The template position counts from the owner's client area.
@@ -424,6 +426,7 @@ void TemplateDialog::create() {
 }
 
 int TemplateDialog::doModal() {
+  build();
   setWindowModality(parentWidget() != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
   initialise();
   return exec();

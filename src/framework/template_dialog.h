@@ -26,6 +26,10 @@
 //   TimeEntryDialog dialog(messages, owner);
 //   if (dialog.doModal() == templates::IdOk) use(dialog.hours, ...);
 //
+// A window that exists from the start but may never be seen is constructed with
+// Building::whenFirstUsed: its font, size and controls are made by build(), which create() and
+// doModal() run first, so until then it costs what an empty window costs.
+//
 // doModal() runs initDialog() (by default the load exchange), places the dialog by the
 // centring rule and runs it modally over its owner (window-modal, so only the owner is
 // blocked; without an owner the whole application is). It gives IdOk after a save without a
@@ -124,9 +128,15 @@ class DataExchange {
 
 class TemplateDialog : public QDialog {
  public:
+  enum class Building { atOnce, whenFirstUsed };
+
   TemplateDialog(const templates::DialogTemplate& dialogTemplate, MessageBox& messages,
-                 QWidget* owner = nullptr);
+                 QWidget* owner = nullptr, Building building = Building::atOnce);
   ~TemplateDialog() override;
+
+  // The font, the size and the controls; does nothing once they are made.
+  void build();
+  bool built() const { return built_; }
 
   // Modal run: gives IdOk or IdCancel.
   int doModal();
@@ -168,13 +178,13 @@ class TemplateDialog : public QDialog {
   void moveEvent(QMoveEvent* event) override;
 
  private:
-  void build();
   void initialise();
   void centre();
 
   const templates::DialogTemplate& template_;
   MessageBox& messages_;
   DialogBase base_;
+  bool built_ = false;
   std::vector<QWidget*> controls_;  // in template order, one per control
   std::vector<QButtonGroup*> groups_;
 };

@@ -31,7 +31,6 @@ Monitor::~Monitor() {
 
 void Monitor::create() {
   controller_.startUp();
-  window_.create();
 }
 
 void Monitor::destroy() {

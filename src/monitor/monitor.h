@@ -49,7 +49,8 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   Monitor();
   ~Monitor() override;
 
-  // What the window's creation runs: start-up, then the window initialisation.
+  // What the window's creation runs: the start-up; the window initialisation follows when the
+  // window is first needed.
   void create();
   // What the window's destruction runs.
   void destroy();
@@ -95,7 +96,7 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
       state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
   // The exit and settings commands, with their dialogs over the window. The exit's last step
   // runs the window's destruction and then ends the event loop, nested loops included.
-  QtCommandHost commandHost_{messages_, [this] { return &window_; },
+  QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },
                              [this] {
                                destroy();
                                QCoreApplication::exit(0);

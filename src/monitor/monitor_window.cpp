@@ -8,6 +8,7 @@
 #include <QShortcut>
 #include <QWidget>
 #include <QWindow>
+#include <utility>
 
 #include "monitor/window_position.h"
 #include "resources/templates.h"
@@ -40,7 +41,7 @@ void showPainted(QWidget& window) {
 
 MonitorWindow::MonitorWindow(MonitorState& state, SettingsStore& store, MessageBox& messages,
                              CommandTarget& commands)
-    : TemplateDialog(templates::MonitorWindow, messages),
+    : TemplateDialog(templates::MonitorWindow, messages, nullptr, Building::whenFirstUsed),
       state_(state),
       store_(store),
       commands_(commands) {
@@ -54,13 +55,19 @@ MonitorWindow::~MonitorWindow() {
   delete notice_.data();
 }
 
+MonitorWindow& MonitorWindow::ensureBuilt() {
+  if (!built()) create();
+  return *this;
+}
+
 bool MonitorWindow::initDialog() {
   refreshTexts(state_.texts);
   // The large icon; the About item lives on F1 (see the constructor).
   setWindowIcon(resourceIcon(templates::AppIconText));
   restorePosition();
   state_.positionRestored = true;
-  enableDisconnectButton(false);
+  // Disabled at the start; built later, the button shows what the line has done since.
+  enableDisconnectButton(hangUpEnabled_);
   return true;
 }
 
@@ -94,24 +101,34 @@ void MonitorWindow::moved() {
 }
 
 void MonitorWindow::refreshTexts(const DisplayTexts& texts) {
-  setControlText(1000, texts.phoneStatusText);
-  setControlText(1002, texts.phoneTimeText);
-  setControlText(1001, texts.netStatusText);
-  setControlText(1003, texts.netTimeText);
-  setControlText(1007, texts.watchTargetText);
-  setControlText(1005, texts.limitTimeText);
+  // Before the build the initialisation shows the state's texts.
+  if (!built()) return;
+  // The data exchange's order.
+  static constexpr std::pair<int, std::string DisplayTexts::*> fields[] = {
+      {1000, &DisplayTexts::phoneStatusText}, {1002, &DisplayTexts::phoneTimeText},
+      {1001, &DisplayTexts::netStatusText},   {1003, &DisplayTexts::netTimeText},
+      {1007, &DisplayTexts::watchTargetText}, {1005, &DisplayTexts::limitTimeText}};
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    const std::string& text = texts.*fields[i].second;
+    if (text == shown_[i]) continue;
+    setControlText(fields[i].first, text);
+    shown_[i] = text;
+  }
 }
 
 void MonitorWindow::enableDisconnectButton(bool enabled) {
+  hangUpEnabled_ = enabled;
   if (QWidget* button = control(HangUpButton)) button->setEnabled(enabled);
 }
 
 WindowPos MonitorWindow::windowPosition() {
+  ensureBuilt();
   const QPoint at = frameGeometry().topLeft();
   return {at.x(), at.y()};
 }
 
 void MonitorWindow::showMonitor() {
+  ensureBuilt();
   show();
   raise();
   activateWindow();
@@ -123,7 +140,8 @@ void MonitorWindow::hideMonitor() {
 
 void MonitorWindow::showAboutBox() {
   // On the heap behind a guard: the monitor window may go while the box runs, taking it along.
-  QPointer<TemplateDialog> box = new TemplateDialog(templates::AboutBox, messages(), this);
+  QPointer<TemplateDialog> box =
+      new TemplateDialog(templates::AboutBox, messages(), &ensureBuilt());
   box->doModal();
   delete box.data();
 }
@@ -134,7 +152,7 @@ void MonitorWindow::command(int id) {
 
 void MonitorWindow::showClosingNotice() {
   // Owned by this window, so it stands at this window's place, shown or hidden.
-  notice_ = new TemplateDialog(templates::ClosingNotice, messages(), this);
+  notice_ = new TemplateDialog(templates::ClosingNotice, messages(), &ensureBuilt());
   notice_->create();
   showPainted(*notice_);
 }

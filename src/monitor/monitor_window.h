@@ -1,12 +1,18 @@
 // The monitor window: template 102 through the builder, the real WindowSide of the controller.
-// Created hidden at the start and shown only by showMonitor; closing it in any way hides it.
+// It exists hidden from the start and is shown only by showMonitor; closing it in any way hides
+// it. Its controls, font and place are made when it is first needed (shown, an owner of a
+// dialog, its position asked for, the closing notice), so that a monitor left in the tray for
+// hours costs what an empty window costs; the texts and the hang-up button's state given before
+// then are shown from the start of it.
 // While shown it stays above ordinary windows and has its own taskbar entry. Its buttons, F1
 // (the About box: window managers keep the window menu to themselves) and the cancel keys all
 // go to the monitor's command dispatcher.
 #pragma once
 
 #include <QPointer>
+#include <array>
 #include <cstdint>
+#include <string>
 
 #include "framework/message_box.h"
 #include "framework/template_dialog.h"
@@ -30,6 +36,9 @@ class MonitorWindow final : public TemplateDialog, public WindowSide {
   MonitorWindow(MonitorState& state, SettingsStore& store, MessageBox& messages,
                 CommandTarget& commands);
   ~MonitorWindow() override;
+
+  // The window initialisation on first need; the window itself, for a dialog to be owned by.
+  MonitorWindow& ensureBuilt();
 
   // WindowSide
   void refreshTexts(const DisplayTexts& texts) override;
@@ -66,6 +75,10 @@ class MonitorWindow final : public TemplateDialog, public WindowSide {
   CommandTarget& commands_;
   QPointer<TemplateDialog> notice_;
   bool frameClamped_ = false;
+  bool hangUpEnabled_ = false;
+  // What the six fields were last given (empty in the template), so that an unchanged tick
+  // costs six comparisons.
+  std::array<std::string, 6> shown_;
   TrayIcon* tray_ = nullptr;
 };
 

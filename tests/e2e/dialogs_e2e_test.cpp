@@ -85,6 +85,7 @@ class DialogsOnX : public testing::Test {
     ASSERT_TRUE(rig->writeProfile(profile));
     monitor = std::make_unique<Monitor>();
     monitor->create();
+    monitor->window().ensureBuilt();  // the tests read its fields
   }
 
   // Runs a command inside an event loop of its own; gives the code the loop ended with when

@@ -116,14 +116,13 @@ TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
   EXPECT_EQ(rig->frameRect(id)->topLeft(), QPoint(360, 245));
 }
 
-TEST_F(MonitorOnX, FirstStartStoresTheCentredPlaceBeforeShowingAndOpensThere) {
+TEST_F(MonitorOnX, FirstStartOpensCentredAndStoresThatPlace) {
   start();
-  const auto centred = storedPos();
-  ASSERT_TRUE(centred.has_value()) << "nothing stored before the window was shown";
+  EXPECT_FALSE(storedPos().has_value()) << "placed before the window was first needed";
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   const QRect frame = *rig->frameRect(id);
-  EXPECT_EQ(frame.topLeft(), *centred);
+  EXPECT_EQ(storedPos(), frame.topLeft());
   // Centred on the work area, give or take the frame the window manager added afterwards.
   const QRect screen(0, 0, 1024, 768);
   EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 8);
@@ -242,21 +241,29 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   EXPECT_GT(backgroundShare(during, noticeBody, background), 0.9) << "an unpainted notice";
 }
 
-TEST(Program, StartsWithNothingShownAndTheCentredPlaceStored) {
+TEST(Program, StartsWithNothingShownAndStoresTheCentredPlaceOfAWindowNeverOpened) {
   ASSERT_TRUE(rig->writeProfile({}));
   QProcess program;
   program.setProcessEnvironment(rig->programEnvironment(mock->address()));
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
-  EXPECT_TRUE(XRig::waitFor([&] { return rig->storedText("Settings/WinPos").has_value(); }));
-  XRig::pause(500);
+  XRig::pause(1500);
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();
   EXPECT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());
-  program.kill();
-  program.waitForFinished(5000);
+  EXPECT_FALSE(rig->storedText("Settings/WinPos").has_value()) << "placed before it was needed";
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(15000));
+  EXPECT_EQ(program.exitCode(), 0);
+  // Centred on the 1024 x 768 screen: its corner in the middle third of each side.
+  const QStringList xy = rig->storedText("Settings/WinPos").value_or("").split(',');
+  ASSERT_EQ(xy.size(), 2);
+  EXPECT_GT(xy[0].toInt(), 1024 / 3);
+  EXPECT_LT(xy[0].toInt(), 1024 / 2);
+  EXPECT_GT(xy[1].toInt(), 768 / 3);
+  EXPECT_LT(xy[1].toInt(), 768 / 2);
 }
 
 }  // namespace

@@ -165,6 +165,28 @@ TEST_F(MonitorWindowTest, RefreshTouchesOnlyTheFieldsWhoseTextChanged) {
   EXPECT_EQ(changes[1000] + changes[1002] + changes[1001] + changes[1007] + changes[1005], 5);
 }
 
+// The start makes the window without its controls; what the line did before its first need is
+// there when it comes, and that need places it.
+TEST_F(MonitorWindowTest, IsBuiltAtItsFirstNeedWithWhatHappenedBefore) {
+  profile.texts["Settings/WinPos"] = "30,40";
+  window = std::make_unique<MonitorWindow>(state, store, messages, commands);
+  EXPECT_EQ(window->control(1000), nullptr);
+  state.texts.phoneStatusText = "通話中";
+  window->refreshTexts(state.texts);
+  window->enableDisconnectButton(true);
+  EXPECT_FALSE(state.positionRestored);
+
+  const WindowPos at = window->windowPosition();  // as the shutdown asks for it
+  EXPECT_EQ(at.left, 30);
+  EXPECT_EQ(at.top, 40);
+  EXPECT_TRUE(state.positionRestored);
+  EXPECT_FALSE(window->isVisible());
+  ASSERT_NE(field(1000), nullptr);
+  EXPECT_EQ(field(1000)->text(), QStringLiteral("通話中"));
+  EXPECT_TRUE(window->control(1018)->isEnabled());
+  EXPECT_TRUE(winPosWrites().empty());
+}
+
 TEST_F(MonitorWindowTest, TheHangUpButtonFollowsTheLineAndGivesItsCommand) {
   create();
   auto* button = window->control<QPushButton>(1018);
