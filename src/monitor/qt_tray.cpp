@@ -7,11 +7,13 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
+#include <QIcon>
+#include <QImage>
 #include <QMouseEvent>
-#include <QStyle>
+#include <QPixmap>
 #include <QStyleHints>
 
-#include "framework/template_dialog.h"
+#include "resources/icons/tray_icon_pixels.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -31,13 +33,11 @@ QString fromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Should the resource be missing, a stock picture keeps the program within reach.
+// Icon 151 from its pixels: reading an image file would load every image plugin of Qt's.
 QIcon trayIconImage() {
-  QIcon icon = resourceIcon(TrayIconText);
-  if (icon.availableSizes().isEmpty()) {
-    icon = QApplication::style()->standardIcon(QStyle::SP_ComputerIcon);
-  }
-  return icon;
+  const QImage image(TrayIconPixels, TrayIconSize, TrayIconSize, TrayIconSize * 4,
+                     QImage::Format_RGBA8888);
+  return QIcon(QPixmap::fromImage(image));
 }
 
 // The question Qt asks when it picks its protocol: with a StatusNotifierItem host the panel draws

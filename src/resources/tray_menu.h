@@ -12,8 +12,6 @@
 namespace varnel {
 
 inline constexpr std::uint32_t TrayMenuId = 132;
-// Icon 151, the tray's 16 x 16 picture.
-inline constexpr std::string_view TrayIconText = "151";
 
 struct MenuItem {
   std::uint32_t command;  // 0: separator
