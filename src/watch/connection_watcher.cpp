@@ -97,9 +97,9 @@ int ConnectionWatcher::watchLoop() {
     changed_ = false;  // before the poll: a change during it brings one more
     lock.unlock();
     pollOnce();
-    const std::uint32_t intervalMs = woken_ ? 0 : remote_.pollIntervalMs();
+    const std::uint32_t intervalMs = woken_ ? NoTimedLook : remote_.pollIntervalMs();
     lock.lock();
-    if (woken_) {
+    if (intervalMs == NoTimedLook) {
       pauseWake_.wait(lock, wake);
     } else {
       pauseWake_.wait_for(lock, std::chrono::milliseconds(intervalMs), wake);

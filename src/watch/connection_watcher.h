@@ -1,7 +1,7 @@
 // A worker thread that polls the dial-up connections, keeps the two connection flags and posts
 // the four transitions to the monitor. It polls again whenever the backend tells of a change, or,
 // from a backend that cannot tell, every 200 ms (longer while the backend knows that nothing of
-// its can appear).
+// its can appear, and not at all while it will tell when a look is due).
 #pragma once
 
 #include <atomic>

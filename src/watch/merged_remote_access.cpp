@@ -1,7 +1,6 @@
 #include "watch/merged_remote_access.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace varnel {
 
@@ -86,11 +85,11 @@ bool MergedRemoteAccess::setChangeListener(ChangeListener* listener) {
 }
 
 std::uint32_t MergedRemoteAccess::pollIntervalMs() {
-  std::uint32_t interval = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t interval = NoTimedLook;
   for (Source& source : sources_) {
     if (!source.tells) interval = std::min(interval, source.remote.pollIntervalMs());
   }
-  return interval == std::numeric_limits<std::uint32_t>::max() ? WatchIntervalMs : interval;
+  return interval;
 }
 
 void MergedRemoteAccess::Forwarder::hangUpRefused(ConnectionHandle handle,

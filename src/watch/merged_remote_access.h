@@ -52,7 +52,7 @@ class MergedRemoteAccess final : public RemoteAccess {
   // Given to both sources; the view tells of every change only when both do.
   bool setChangeListener(ChangeListener* listener) override;
   // The shortest of those of the sources that cannot tell: one that tells wakes the watcher
-  // itself.
+  // itself. NoTimedLook when each source tells or gives it.
   std::uint32_t pollIntervalMs() override;
 
   static constexpr ConnectionHandle OtherSourceBit = ConnectionHandle{1} << 63;
@@ -70,7 +70,7 @@ class MergedRemoteAccess final : public RemoteAccess {
 
   struct Source {
     RemoteAccess& remote;
-    bool tells = false;  // of every change, to the listener
+    bool tells = false;       // of every change, to the listener
     std::uint32_t count = 0;  // at its last answer
     ConnectionHandle first = 0;
     std::uint64_t firstSince = 0;  // the look in which `first` became the source's first

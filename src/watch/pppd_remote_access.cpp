@@ -90,6 +90,27 @@ PppdRemoteAccess::PppdRemoteAccess(PppdOptions options) : options_(std::move(opt
   if (!options_.sendSignal) options_.sendSignal = killProcess;
   if (!options_.startProgram) options_.startProgram = startDetached;
   dirBuffer_.resize(32 * 1024);
+  installWatch_ = std::move(options_.installWatch);
+  if (installWatch_) {
+    installWatched_ = installWatch_->watch(options_.programs,
+                                           [this](bool watching) { installChanged(watching); });
+  }
+}
+
+void PppdRemoteAccess::installChanged(bool watching) {
+  ChangeListener* listener = nullptr;
+  {
+    std::lock_guard lock(mutex_);
+    installWatched_ = watching;
+    listener = changeListener_;
+  }
+  if (listener != nullptr) listener->remoteChanged();
+}
+
+bool PppdRemoteAccess::setChangeListener(ChangeListener* listener) {
+  std::lock_guard lock(mutex_);
+  changeListener_ = listener;
+  return false;
 }
 
 Enumeration PppdRemoteAccess::enumerate() {
@@ -104,7 +125,9 @@ std::uint32_t PppdRemoteAccess::pollIntervalMs() {
   const bool installed =
       std::any_of(options_.programs.begin(), options_.programs.end(),
                   [](const std::string& program) { return access(program.c_str(), F_OK) == 0; });
-  return pppdRuns || installed ? WatchIntervalMs : PppdAbsentIntervalMs;
+  if (pppdRuns || installed) return WatchIntervalMs;
+  // Untimed only while there is someone to tell.
+  return installWatched_ && changeListener_ != nullptr ? NoTimedLook : PppdAbsentIntervalMs;
 }
 
 bool PppdRemoteAccess::listPids() {

@@ -18,13 +18,20 @@
 // and interface flags. The whole list of processes is read at the start, after a burst of starts,
 // when the PIDs wrap, and every 30 s to forget what has ended.
 //
-// Any thread; calls are serialised.
+// While no pppd runs and none is installed, no timed look is needed: an install watch on the
+// programs' directories tells the watcher when one appears. A pppd run meanwhile from anywhere
+// else is seen only by a look that something else brings about (NetworkManager's changes); one
+// already running at the first look is seen by it.
+//
+// Any thread; calls are serialised. The install watch's news comes on the thread that owns the
+// backend, and goes from there to the change listener.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -34,6 +41,20 @@
 
 namespace varnel {
 
+// Tells when a program appears at one of a few paths or goes from one, so that the backend need
+// not look for it.
+class InstallWatch {
+ public:
+  virtual ~InstallWatch() = default;
+  // Watches for each of `programs` appearing or going; from then on calls `changed` after each
+  // time, on the thread that owns the watch, with whether every one is still watched. False when
+  // one cannot be watched: its directory is missing, or the system's limit on watches is reached.
+  // Called once.
+  virtual bool watch(const std::vector<std::string>& programs,
+                     std::function<void(bool watching)> changed) = 0;
+};
+
+// Left empty, the watch is none and the functions are the system's own.
 struct PppdOptions {
   // Where the kernel's and pppd's files are; elsewhere only in tests.
   std::string procRoot = "/proc";
@@ -41,13 +62,16 @@ struct PppdOptions {
   std::string sysRoot = "/sys";
   std::string pon = "/usr/bin/pon";
   // Where a pppd may be run from. While none of them exists and no pppd runs, no link can
-  // appear, and the watcher needs to look only now and then.
+  // appear, and the watcher needs to look only when one is installed.
   std::vector<std::string> programs = {"/usr/sbin/pppd", "/sbin/pppd", "/usr/local/sbin/pppd"};
+  // Tells of a pppd installed at `programs` or removed. Without one, or where it cannot watch,
+  // the watcher looks every PppdAbsentIntervalMs while no pppd can run.
+  std::unique_ptr<InstallWatch> installWatch;
   // Sends a signal; 0, or the errno of the refusal.
-  std::function<int(pid_t pid, int signal)> sendSignal;
+  std::function<int(pid_t pid, int signal)> sendSignal = {};
   // Starts a program with these arguments, without a shell and without waiting for it.
   std::function<void(const std::string& program, const std::vector<std::string>& arguments)>
-      startProgram;
+      startProgram = {};
 };
 
 // Return codes of enumerate() and status(); 0 is success.
@@ -72,8 +96,8 @@ inline constexpr std::uint8_t PppdFreshLooks = 5;
 inline constexpr pid_t PppdProbeLimit = 64;
 // A full listing at least this often (30 s), to forget processes that have ended.
 inline constexpr std::uint32_t PppdListingEvery = 150;
-// How often the watcher looks while no pppd is installed: often enough to take up the watch
-// soon after one is.
+// How often the watcher looks while no pppd is installed and no install watch tells of one: often
+// enough to take up the watch soon after one is.
 inline constexpr std::uint32_t PppdAbsentIntervalMs = 10000;
 
 class PppdRemoteAccess final : public RemoteAccess {
@@ -88,7 +112,11 @@ class PppdRemoteAccess final : public RemoteAccess {
   // Runs pon when it exists and no link of ours is up or dialling.
   void attemptConnect() override;
   void setHangUpListener(HangUpListener* listener) override;
-  // WatchIntervalMs while a pppd runs or can be run, else PppdAbsentIntervalMs.
+  // Kept for the install watch, which tells of a pppd installed or removed; false all the same,
+  // since a pppd that starts is seen only by looking.
+  bool setChangeListener(ChangeListener* listener) override;
+  // WatchIntervalMs while a pppd runs or can be run; else NoTimedLook while the install watch
+  // tells the listener of an install, and PppdAbsentIntervalMs where it cannot.
   std::uint32_t pollIntervalMs() override;
 
  private:
@@ -102,6 +130,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   };
 
   Enumeration enumerateLocked();
+  // The install watch's news: the monitor's thread.
+  void installChanged(bool watching);
   std::optional<pid_t> lastPid();
   // Reads the PIDs handed out since the last look, and the processes due for their second look;
   // false when a full scan is needed instead.
@@ -126,6 +156,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   PppdOptions options_;
   std::mutex mutex_;
   HangUpListener* listener_ = nullptr;
+  ChangeListener* changeListener_ = nullptr;
+  bool installWatched_ = false;     // every program's path is watched
   std::vector<Process> processes_;  // by PID
   std::vector<Process> next_;
   std::vector<pid_t> pids_;
@@ -135,6 +167,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   bool scanned_ = false;  // processes_ holds every process up to lastPid_
   pid_t lastPid_ = 0;
   std::uint32_t looksSinceListing_ = 0;
+  // Last, so that it is gone before what its news reaches.
+  std::unique_ptr<InstallWatch> installWatch_;
 };
 
 }  // namespace varnel

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace varnel {
@@ -13,6 +14,10 @@ inline constexpr std::uint32_t MaxDialUpConnections = 32;
 
 // The longest a change may wait for the watcher's next look.
 inline constexpr std::uint32_t WatchIntervalMs = 200;
+// What pollIntervalMs() gives while the watcher needs no timed look: the backend tells its
+// ChangeListener when a look is due. The longest interval of all, so that the shortest of
+// several sources' is the one to keep.
+inline constexpr std::uint32_t NoTimedLook = std::numeric_limits<std::uint32_t>::max();
 
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
@@ -55,13 +60,15 @@ class RemoteAccess {
   // the default and reports nothing.
   virtual void setHangUpListener(HangUpListener* listener) { (void)listener; }
   // Who is told of each change; null for no one. Returns whether the backend tells of every
-  // change; one that cannot (it has nothing to hear them from) keeps the default, and is polled.
+  // change; one that cannot (it has nothing to hear them from) returns false, and is polled. A
+  // polled backend may still keep the listener, to tell it when a look is due.
   virtual bool setChangeListener(ChangeListener* listener) {
     (void)listener;
     return false;
   }
-  // For a backend that is polled: how long the watcher may wait before its next look. One that
-  // knows nothing of its can appear for a while says so, and spares the machine the wake-ups.
+  // For a backend that is polled: how long the watcher may wait before its next look, or
+  // NoTimedLook while the backend will tell the listener when to look. One that knows nothing of
+  // its can appear for a while says so, and spares the machine the wake-ups.
   virtual std::uint32_t pollIntervalMs() { return WatchIntervalMs; }
 };
 

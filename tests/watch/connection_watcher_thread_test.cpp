@@ -39,16 +39,29 @@ class CountingStarter final : public ThreadStarter {
   int starts = 0;
 };
 
-// A FakeRemote that tells of its changes, as the NetworkManager backend does.
+// How a backend says that the watcher needs no clock: it tells of every change, as the
+// NetworkManager backend does, or it is polled but needs no timed look for now, as the pppd
+// backend while no pppd can run.
+enum class Telling { EveryChange, NoTimedLook };
+
+std::ostream& operator<<(std::ostream& os, Telling t) {
+  return os << (t == Telling::EveryChange ? "EveryChange" : "NoTimedLook");
+}
+
+// A FakeRemote that tells of its changes.
 class TellingRemote final : public RemoteAccess {
  public:
+  explicit TellingRemote(Telling telling) : telling_(telling) {}
   Enumeration enumerate() override { return inner.enumerate(); }
   ConnectionStatus status(ConnectionHandle handle) override { return inner.status(handle); }
   void hangUp(ConnectionHandle handle) override { inner.hangUp(handle); }
   void attemptConnect() override { inner.attemptConnect(); }
   bool setChangeListener(ChangeListener* l) override {
     listener = l;
-    return true;
+    return telling_ == Telling::EveryChange;
+  }
+  std::uint32_t pollIntervalMs() override {
+    return telling_ == Telling::EveryChange ? WatchIntervalMs : NoTimedLook;
   }
   void change(Enumeration e) {
     inner.set(e);
@@ -57,11 +70,16 @@ class TellingRemote final : public RemoteAccess {
 
   FakeRemote inner;
   ChangeListener* listener = nullptr;
+
+ private:
+  Telling telling_;
 };
 
-TEST(WatcherThread, PollsATellingBackendOnItsChangesAlone) {
+class WatcherTold : public testing::TestWithParam<Telling> {};
+
+TEST_P(WatcherTold, PollsOnTheBackendsChangesAlone) {
   WatcherRig rig;
-  TellingRemote remote;
+  TellingRemote remote(GetParam());
   remote.inner.set({0, 0, 0});
   remote.inner.setStatus(5, {0, true});
   {
@@ -89,6 +107,10 @@ TEST(WatcherThread, PollsATellingBackendOnItsChangesAlone) {
   EXPECT_EQ(rig.poster.notifications(),
             (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Both, WatcherTold,
+                         testing::Values(Telling::EveryChange, Telling::NoTimedLook),
+                         testing::PrintToStringParamName());
 
 TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   WatcherRig rig;

@@ -73,7 +73,8 @@ class Refusals final : public HangUpListener {
   std::vector<std::pair<ConnectionHandle, std::string>> heard;
 };
 
-// The watcher sleeps until told, or as long as the sources that cannot tell allow.
+// The watcher sleeps until told, or as long as the sources that cannot tell allow; with no timed
+// look only when each source tells of every change or will tell when a look is due.
 TEST(MergedView, IsPolledAsOftenAsItsSourcesThatCannotTell) {
   struct Case {
     bool preferredTells;
@@ -86,7 +87,11 @@ TEST(MergedView, IsPolledAsOftenAsItsSourcesThatCannotTell) {
   for (const Case& c : std::vector<Case>{
            {true, 1, false, 10000, false, 10000},  // the telling source's interval is not asked
            {false, 200, false, 10000, false, 200},
-           {true, 1, true, 1, true, WatchIntervalMs},
+           {true, 1, true, 1, true, NoTimedLook},
+           {true, 1, false, NoTimedLook, false, NoTimedLook},
+           {false, NoTimedLook, true, 1, false, NoTimedLook},
+           {false, 200, false, NoTimedLook, false, 200},
+           {false, NoTimedLook, false, 10000, false, 10000},
        }) {
     FakeRemote preferred;
     FakeRemote other;

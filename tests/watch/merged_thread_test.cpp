@@ -4,9 +4,14 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
+#include "fake_install_watch.h"
 #include "fakes.h"
 #include "pppd_fake_root.h"
 #include "watch/connection_watcher.h"
@@ -56,6 +61,45 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   std::lock_guard lock(sentMutex);
   EXPECT_EQ(sent, std::vector<pid_t>(20, 4100));
+}
+
+// With no pppd to run, the watcher sleeps until NetworkManager or the install watch tells it;
+// told of an install, it looks again and from then on polls the pppd source on the clock.
+TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
+  PppdFakeRoot tree;
+  ASSERT_TRUE(tree.valid());
+  tree.addProcess(1, "systemd", 5);
+  std::filesystem::remove(tree.path("pppd"));
+  PppdOptions o = tree.options();
+  auto owned = std::make_unique<FakeInstallWatch>();
+  FakeInstallWatch& watch = *owned;
+  o.installWatch = std::move(owned);
+  PppdRemoteAccess pppd(std::move(o));
+  FakeRemote nm;
+  nm.tells = true;
+  nm.set({0, 0, 0});
+  MergedRemoteAccess view(nm, pppd);
+  ConnectionFlags flags;
+  RecordingPoster poster(flags);
+  FakeClock clock;
+  FakeMessageBox box;
+  ConnectionWatcher watcher(view, flags, poster, clock, box);
+  const auto looked = [&](int n) {
+    for (int i = 0; i < 1000 && nm.enumerationCount() < n; ++i) std::this_thread::sleep_for(10ms);
+    return nm.enumerationCount() >= n;
+  };
+  watcher.startWatcher();
+  ASSERT_TRUE(looked(1));
+  ASSERT_EQ(view.pollIntervalMs(), NoTimedLook);
+
+  std::ofstream(tree.path("pppd")).put('\n');
+  watch.fire();  // as the monitor's thread hears it
+  ASSERT_TRUE(looked(2));
+  // No one tells of this one: the clock's look finds it.
+  tree.addProcess(4100, "pppd", 90000);
+  ASSERT_TRUE(poster.waitFor(1, 5s));
+  watcher.stopWatcher();
+  EXPECT_EQ(poster.notifications(), std::vector<N>{N::LineUp});
 }
 
 }  // namespace

@@ -5,11 +5,13 @@
 
 #include <csignal>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fake_install_watch.h"
 #include "pppd_fake_root.h"
 #include "watch/pppd_values.h"
 
@@ -174,8 +176,9 @@ class Backend : public testing::Test {
     ASSERT_TRUE(tree.valid());
     addNeighbours(tree);
   }
-  PppdRemoteAccess& open() {
+  PppdRemoteAccess& open(std::unique_ptr<InstallWatch> watch = nullptr) {
     PppdOptions o = tree.options();
+    o.installWatch = std::move(watch);
     o.sendSignal = [this](pid_t pid, int signal) {
       signals.emplace_back(pid, signal);
       return refusal;
@@ -294,6 +297,82 @@ TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
   tree.removeProcess(4100);
   ASSERT_EQ(r.enumerate().count, 0u);
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
+}
+
+class CountingListener final : public ChangeListener {
+ public:
+  void remoteChanged() override { ++told; }
+  int told = 0;
+};
+
+// Where the install watch can tell, nothing needs a timed look until a pppd runs or is
+// installed; elsewhere the rare look stays, so that an install is never missed.
+TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
+  enum class Watch { None, Available, Unavailable };
+  struct Case {
+    const char* name;
+    Watch watch;
+    bool installed;
+    bool running;
+    bool listening;
+    std::uint32_t ms;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"AbsentAndWatched", Watch::Available, false, false, true, NoTimedLook},
+           {"NoOneToTell", Watch::Available, false, false, false, PppdAbsentIntervalMs},
+           {"WatchUnavailable", Watch::Unavailable, false, false, true, PppdAbsentIntervalMs},
+           {"NoWatch", Watch::None, false, false, true, PppdAbsentIntervalMs},
+           {"Installed", Watch::Available, true, false, true, WatchIntervalMs},
+           {"RunningFromElsewhere", Watch::Available, false, true, true, WatchIntervalMs},
+       }) {
+    SCOPED_TRACE(c.name);
+    PppdFakeRoot tree;
+    ASSERT_TRUE(tree.valid());
+    addNeighbours(tree);
+    if (!c.installed) std::filesystem::remove(tree.path("pppd"));
+    if (c.running) tree.addProcess(4100, "pppd", 90000);
+    PppdOptions o = tree.options();
+    if (c.watch != Watch::None) {
+      o.installWatch = std::make_unique<FakeInstallWatch>(c.watch == Watch::Available);
+    }
+    PppdRemoteAccess r(std::move(o));
+    CountingListener listener;
+    if (c.listening) r.setChangeListener(&listener);
+    ASSERT_EQ(r.enumerate().count, c.running ? 1u : 0u);  // the first look lists every process
+    EXPECT_EQ(r.pollIntervalMs(), c.ms);
+  }
+}
+
+TEST_F(Backend, TheInstallWatchTellsTheListenerOfAnInstall) {
+  std::filesystem::remove(tree.path("pppd"));
+  auto owned = std::make_unique<FakeInstallWatch>();
+  FakeInstallWatch& watch = *owned;
+  PppdRemoteAccess& r = open(std::move(owned));
+  EXPECT_EQ(watch.watched, tree.options().programs);
+  CountingListener listener;
+  // Still false: a pppd that starts is seen only by looking.
+  EXPECT_FALSE(r.setChangeListener(&listener));
+  ASSERT_EQ(r.enumerate().count, 0u);
+  ASSERT_EQ(r.pollIntervalMs(), NoTimedLook);
+
+  std::ofstream(tree.path("pppd")).put('\n');
+  watch.fire();
+  EXPECT_EQ(listener.told, 1);
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+
+  std::filesystem::remove(tree.path("pppd"));
+  watch.fire();
+  EXPECT_EQ(listener.told, 2);
+  EXPECT_EQ(r.pollIntervalMs(), NoTimedLook);
+
+  // Its directory gone, the watch can no longer tell: back to the rare look.
+  watch.fire(false);
+  EXPECT_EQ(listener.told, 3);
+  EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
+
+  r.setChangeListener(nullptr);
+  watch.fire(false);
+  EXPECT_EQ(listener.told, 3);
 }
 
 TEST_F(Backend, HangUpSignalsTheFirstAndReportsARefusal) {
