@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "framework/clock_types.h"
 
@@ -20,12 +21,23 @@ class Clock {
 };
 
 // The machine's clock: CLOCK_MONOTONIC, which leaves out the time asleep, and the local date
-// in the time zone as it stands at each call.
+// in the time zone as it stands, read again at most once a minute.
 class SystemClock final : public Clock {
  public:
+  // The wall clock today() reads; another one only in tests.
+  using WallClock = std::time_t (*)();
+  explicit SystemClock(WallClock wallClock = &currentTime) : wallClock_(wallClock) {}
+
   Tick tick() override;
   LocalDate today() override;
   void sleep(std::uint32_t ms) override;
+
+ private:
+  static std::time_t currentTime();
+
+  WallClock wallClock_;
+  std::time_t zoneReadAt_ = 0;
+  bool zoneRead_ = false;
 };
 
 }  // namespace varnel

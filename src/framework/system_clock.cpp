@@ -16,10 +16,21 @@ Tick SystemClock::tick() {
   return static_cast<Tick>(ms);  // wraps every ~49.7 days, as callers expect
 }
 
+std::time_t SystemClock::currentTime() {
+  return time(nullptr);
+}
+
 LocalDate SystemClock::today() {
-  const time_t now = time(nullptr);
+  const time_t now = wallClock_();
+  // A laptop that travels changes the zone. Reading it again means a look at /etc/localtime,
+  // which every second was most of what the idle program cost; once a minute is soon enough
+  // for a date.
+  if (!zoneRead_ || now < zoneReadAt_ || now - zoneReadAt_ >= 60) {
+    tzset();
+    zoneRead_ = true;
+    zoneReadAt_ = now;
+  }
   tm local{};
-  tzset();  // localtime_r reads the zone once; a laptop that travels changes it
   localtime_r(&now, &local);
   return {static_cast<std::uint32_t>(local.tm_year + 1900),
           static_cast<std::uint32_t>(local.tm_mon + 1), static_cast<std::uint32_t>(local.tm_mday)};

@@ -53,9 +53,15 @@ TEST(SystemClock, TickLeavesOutTheTimeTheMachineSlept) {
   EXPECT_EQ(code, 0);
 }
 
-// The date a fixed-offset zone has now, computed from UTC.
-LocalDate dateAtOffset(long offsetSeconds) {
-  const time_t shifted = time(nullptr) + offsetSeconds;
+// The wall clock the zone test sets; a function pointer cannot capture.
+std::time_t fakeNow = 0;
+std::time_t readFakeNow() {
+  return fakeNow;
+}
+
+// The date a fixed-offset zone has at `when`, computed from UTC.
+LocalDate dateAtOffset(std::time_t when, long offsetSeconds) {
+  const time_t shifted = when + offsetSeconds;
   tm utc{};
   gmtime_r(&shifted, &utc);
   return {static_cast<std::uint32_t>(utc.tm_year + 1900),
@@ -66,17 +72,24 @@ bool sameDate(LocalDate a, LocalDate b) {
   return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
-TEST(SystemClock, TodayFollowsAChangeOfTheTimeZone) {
+TEST(SystemClock, TodayFollowsAChangeOfTheTimeZoneWithinAMinute) {
   // 26 hours apart, so the two dates differ at every moment.
-  SystemClock clock;
+  const long east = 14 * 3600, west = -12 * 3600;
+  SystemClock clock(&readFakeNow);
+  fakeNow = time(nullptr);
   ASSERT_EQ(setenv("TZ", "<+14>-14", 1), 0);
-  const LocalDate east = clock.today();
-  EXPECT_TRUE(sameDate(east, dateAtOffset(14 * 3600)));
+  EXPECT_TRUE(sameDate(clock.today(), dateAtOffset(fakeNow, east)));
   ASSERT_EQ(setenv("TZ", "<-12>12", 1), 0);
-  const LocalDate west = clock.today();
-  EXPECT_TRUE(sameDate(west, dateAtOffset(-12 * 3600)));
-  EXPECT_FALSE(sameDate(east, west));
+  fakeNow += 59;
+  EXPECT_TRUE(sameDate(clock.today(), dateAtOffset(fakeNow, east))) << "read again too soon";
+  fakeNow += 1;
+  EXPECT_TRUE(sameDate(clock.today(), dateAtOffset(fakeNow, west)));
+  // A wall clock set back is no reason to keep the old zone.
+  ASSERT_EQ(setenv("TZ", "<+14>-14", 1), 0);
+  fakeNow -= 3600;
+  EXPECT_TRUE(sameDate(clock.today(), dateAtOffset(fakeNow, east)));
   unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace
