@@ -273,12 +273,40 @@ void NmRemoteAccess::applyList(const QStringList& paths, bool rereadAll) {
   }
   std::vector<std::string> toRead;
   changed(snapshot_.setList(listed, rereadAll, toRead));
-  for (const std::string& path : toRead) loadEntry(QString::fromStdString(path));
+  for (const std::string& path : toRead) queueEntry(QString::fromStdString(path));
+}
+
+void NmRemoteAccess::queueEntry(const QString& path) {
+  // The replies of an older generation never come back, nor do their turns.
+  if (entriesGeneration_ != snapshot_.generation()) {
+    entriesGeneration_ = snapshot_.generation();
+    entriesWaiting_.clear();
+    entriesReading_ = 0;
+  }
+  entriesWaiting_.push_back(path);
+  startEntries();
+}
+
+void NmRemoteAccess::startEntries() {
+  while (entriesReading_ < options_.entryReadsAtOnce && !entriesWaiting_.empty()) {
+    ++entriesReading_;
+    const QString path = std::move(entriesWaiting_.front());
+    entriesWaiting_.pop_front();
+    loadEntry(path);
+  }
+}
+
+void NmRemoteAccess::entryDone() {
+  if (entriesReading_ > 0) --entriesReading_;
+  startEntries();
 }
 
 void NmRemoteAccess::loadEntry(const QString& path) {
   ConnectionHandle handle = 0;
-  if (!handleFromPath(path, handle)) return;
+  if (!handleFromPath(path, handle)) {
+    entryDone();
+    return;
+  }
   auto call =
       QDBusMessage::createMethodCall(Service, path, PropertiesIface, QStringLiteral("GetAll"));
   call << QString(ActiveIface);
@@ -286,6 +314,7 @@ void NmRemoteAccess::loadEntry(const QString& path) {
     const auto properties = isReply(reply) ? propertyMap(reply.arguments().value(0)) : std::nullopt;
     if (!properties) {
       entryFailed(handle, path, reply);
+      entryDone();
       return;
     }
     const std::string key = path.toStdString();
@@ -294,11 +323,13 @@ void NmRemoteAccess::loadEntry(const QString& path) {
     const QString type = stringValue(properties->value(QStringLiteral("Type")));
     if (type != BluetoothType) {
       changed(snapshot_.setDialUp(handle, key, isDialUpType(type)));
+      entryDone();
       return;
     }
     const auto profile = objectPath(properties->value(QStringLiteral("Connection")));
     if (!profile) {
       changed(snapshot_.setDialUp(handle, key, false));
+      entryDone();
       return;
     }
     loadBluetooth(handle, path, *profile);
@@ -312,11 +343,12 @@ void NmRemoteAccess::loadBluetooth(ConnectionHandle handle, const QString& path,
       [this, handle, path](const QDBusMessage& reply) {
         const auto settings =
             isReply(reply) ? settingsGroups(reply.arguments().value(0)) : std::nullopt;
-        if (!settings) {
+        if (settings) {
+          changed(snapshot_.setDialUp(handle, path.toStdString(), isDialUpProfile(*settings)));
+        } else {
           entryFailed(handle, path, reply);
-          return;
         }
-        changed(snapshot_.setDialUp(handle, path.toStdString(), isDialUpProfile(*settings)));
+        entryDone();
       });
 }
 

@@ -18,7 +18,9 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 #include "watch/nm_snapshot.h"
@@ -38,6 +40,9 @@ struct NmOptions {
   // answer: the first, doubled after each failure up to the last.
   int retryFirstMs = 1000;
   int retryLastMs = 60 * 1000;
+  // Connections read at once; the rest wait their turn, so that a machine with many active
+  // connections (containers, VPNs) is not answered with all their properties at the same time.
+  std::size_t entryReadsAtOnce = 8;
 };
 
 class NmRemoteAccess final : public QObject, public RemoteAccess {
@@ -82,6 +87,10 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   void callAsync(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
   void readList(bool rereadAll);
   void applyList(const QStringList& paths, bool rereadAll);
+  // Reads one connection when its turn comes; done() ends its turn, whatever the read found.
+  void queueEntry(const QString& path);
+  void startEntries();
+  void entryDone();
   void loadEntry(const QString& path);
   void loadBluetooth(ConnectionHandle handle, const QString& path, const QString& profile);
   void readState(ConnectionHandle handle, const QString& path);
@@ -105,6 +114,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   HangUpListener* hangUpListener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   NmSnapshot snapshot_;
+  std::deque<QString> entriesWaiting_;
+  std::size_t entriesReading_ = 0;
+  std::uint64_t entriesGeneration_ = 0;  // the snapshot's, of the two above
 };
 
 }  // namespace varnel

@@ -155,6 +155,26 @@ TEST_F(NmBackendTest, AnObjectRefusedToUsIsSkippedAlone) {
   EXPECT_TRUE(settlesConnected("6", true));
 }
 
+// Read two at a time, every kind of answer ends its turn: a plain one, a Bluetooth one's second
+// read, a refusal. A lost turn would leave the count unknown for good.
+TEST_F(NmBackendTest, ManyConnectionsAreReadAFewAtATimeAndAllOfThem) {
+  ASSERT_TRUE(mock.addDialUp("2", Ethernet, Activated));
+  ASSERT_TRUE(mock.addDialUp("3", "bluetooth", Activated, "panu"));
+  const QString hidden = mock.addProfile("private", "bluetooth", 0, "dun");
+  ASSERT_TRUE(mock.refuseSettings(hidden));
+  ASSERT_TRUE(mock.addActive("7", hidden, Activated));
+  ASSERT_TRUE(mock.addDialUp("4", "bluetooth", Activated, "dun"));
+  ASSERT_TRUE(mock.addDialUp("5", Ethernet, Activated));
+  ASSERT_TRUE(mock.addDialUp("6", "gsm", Activating));
+  for (int i = 10; i < 20; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), Ethernet, 2));
+  NmOptions options = SignalsOnly;
+  options.entryReadsAtOnce = 2;
+  open(options);
+  EXPECT_TRUE(settlesTo(2, "4"));
+  ASSERT_TRUE(mock.addDialUp("30", "pppoe", Activated));
+  EXPECT_TRUE(settlesTo(3, "4"));
+}
+
 // Nothing is activated while the search for a profile has had no answers: attemptConnect
 // returns before any round trip.
 TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
