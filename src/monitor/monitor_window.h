@@ -2,8 +2,8 @@
 // It exists hidden from the start and is shown only by showMonitor; closing it in any way hides
 // it. Its controls, font and place are made when it is first needed (shown, an owner of a
 // dialog, its position asked for, the closing notice), so that a monitor left in the tray for
-// hours costs what an empty window costs; the texts and the hang-up button's state given before
-// then are shown from the start of it.
+// hours costs what an empty window costs; it then shows the texts and the hang-up button as
+// they were last set.
 // While shown it stays above ordinary windows and has its own taskbar entry. Its buttons, F1
 // (the About box: window managers keep the window menu to themselves) and the cancel keys all
 // go to the monitor's command dispatcher.
