@@ -359,7 +359,7 @@ TEST_F(SettingsDialogTest, StoredFormatOutsideTheGroupChecksNoButtonAndGivesMinu
 
 // --- the commands on the real dialogs: nested exits ---
 
-class NestedExit : public testing::Test {
+class NestedExit : public testing::Test, protected ControllerRig {
  protected:
   NestedExit() {
     remote.set({0, 0, 0});
@@ -370,19 +370,6 @@ class NestedExit : public testing::Test {
     return static_cast<int>(std::count(log.begin(), log.end(), entry));
   }
 
-  Log log;
-  test::FakeClock clock;
-  FakeProfile profile{log};
-  SettingsStore store{profile};
-  ConnectionFlags flags;
-  FakeWatcher watcher{log};
-  test::FakeRemote remote;
-  MonitorState state;
-  LineControl line{remote, clock, state.lastHangUpTick};
-  FakeWindow window{log};
-  FakeTimer timer{log};
-  FakeMessageBox messages;
-  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
   QtCommandHost host{messages, [] { return nullptr; },
                      [this] {
                        controller.shutDown();

@@ -52,7 +52,7 @@ class FakeHost final : public CommandHost {
   MonitorController& controller_;
 };
 
-class Commands : public testing::Test {
+class Commands : public testing::Test, protected ControllerRig {
  protected:
   Commands() {
     remote.set({0, 0, 0});
@@ -71,19 +71,6 @@ class Commands : public testing::Test {
     return std::find(log.begin(), log.end(), entry) != log.end();
   }
 
-  Log log;
-  test::FakeClock clock{log};
-  FakeProfile profile{log};
-  SettingsStore store{profile};
-  ConnectionFlags flags;
-  FakeWatcher watcher{log};
-  test::FakeRemote remote;
-  MonitorState state;
-  LineControl line{remote, clock, state.lastHangUpTick};
-  FakeWindow window{log};
-  FakeTimer timer{log};
-  FakeMessageBox messages;
-  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
   FakeHost host{log, controller};
   MonitorCommands commands{state, {clock, store, line, window, messages, host}};
 };

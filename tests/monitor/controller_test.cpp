@@ -14,12 +14,13 @@
 namespace varnel {
 namespace {
 
-using test::FakeClock;
-using test::FakeRemote;
 
-class Controller : public testing::Test {
+class Controller : public testing::Test, protected ControllerRig {
  protected:
-  Controller() { clock.now = 100000; }
+  Controller() {
+    remote.logTo(log);
+    clock.now = 100000;
+  }
 
   // One dial-up line whose status can be read.
   void oneLine() {
@@ -36,19 +37,6 @@ class Controller : public testing::Test {
     flags.lineUp = lineFlag;
     flags.netUp = netFlag;
   }
-
-  Log log;
-  FakeClock clock{log};
-  FakeProfile profile{log};
-  SettingsStore store{profile};
-  ConnectionFlags flags;
-  FakeWatcher watcher{log};
-  FakeRemote remote{log};
-  MonitorState state;
-  LineControl line{remote, clock, state.lastHangUpTick};
-  FakeWindow window{log};
-  FakeTimer timer{log};
-  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
 };
 
 TEST_F(Controller, FirstStartLoadsDefaultsThenStartsWatcherAndTimerAndFirstTickResets) {

@@ -1,10 +1,16 @@
-// Fakes of the monitor's window side and timer that write what they are asked into a log.
+// Fakes of the monitor's window side and timer that write what they are asked into a log, and
+// the controller on them.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "framework/fake_clock.h"
+#include "framework/fake_message_box.h"
 #include "monitor/monitor_controller.h"
+#include "store/fake_profile.h"
+#include "watch/fakes.h"
+#include "watch/line_control.h"
 
 namespace varnel {
 
@@ -52,6 +58,24 @@ class FakeTimer final : public TickTimer {
 
  private:
   Log& log_;
+};
+
+// The controller on plain fakes; the clock, profile, watcher, window and timer write into `log`
+// (the remote too, once told to).
+struct ControllerRig {
+  Log log;
+  test::FakeClock clock{log};
+  FakeProfile profile{log};
+  SettingsStore store{profile};
+  ConnectionFlags flags;
+  FakeWatcher watcher{log};
+  test::FakeRemote remote;
+  MonitorState state;
+  LineControl line{remote, clock, state.lastHangUpTick};
+  FakeWindow window{log};
+  FakeTimer timer{log};
+  FakeMessageBox messages;
+  MonitorController controller{state, {clock, store, flags, watcher, line, window, timer}};
 };
 
 }  // namespace varnel

@@ -44,6 +44,7 @@ class FakeRemote final : public RemoteAccess {
  public:
   FakeRemote() = default;
   explicit FakeRemote(std::vector<std::string>& log) : log_(&log) {}
+  void logTo(std::vector<std::string>& log) { log_ = &log; }
 
   Enumeration enumerate() override {
     std::lock_guard lock(m_);
