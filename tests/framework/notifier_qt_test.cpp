@@ -3,27 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QTimer>
-#include <functional>
 #include <memory>
 
+#include "mock_bus.h"
 #include "notification_mock.h"
 
 namespace varnel::test {
 namespace {
-
-bool settle(const std::function<bool()>& holds, int ms = 5000) {
-  const QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
 
 class RecordingTray final : public TrayMessage {
  public:

@@ -8,10 +8,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
-#include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include "mock_bus.h"
 
@@ -36,17 +33,6 @@ QVariant dbusVariant(const QVariant& v) {
 }
 
 }  // namespace
-
-bool settle(const std::function<bool()>& holds, int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
 
 NmMock::NmMock() {
   qDBusRegisterMetaType<Settings>();

@@ -13,9 +13,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <ostream>
+
+#include "mock_bus.h"
 
 namespace varnel::test {
 
@@ -27,10 +28,6 @@ inline std::ostream& operator<<(std::ostream& os, Announce a) {
   static const char* const names[] = {"Both", "PropertiesChanged", "StateChanged", "None"};
   return os << names[static_cast<int>(a)];
 }
-
-// Runs the calling thread's event loop until `holds` or until `ms` have passed; returns whether
-// it held.
-bool settle(const std::function<bool()>& holds, int ms = 5000);
 
 class NmMock {
  public:
