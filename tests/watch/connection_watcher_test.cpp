@@ -18,6 +18,7 @@ namespace {
 using test::FakeClock;
 using test::FakeRemote;
 using test::RecordingPoster;
+using test::WatcherRig;
 
 enum class State { Idle, LineInUse, Online };
 enum class Finding { EnumerationError, NoConnection, StatusError, FirstConnected, FirstOther };
@@ -117,13 +118,6 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{State::LineInUse, Finding::FirstOther, State::LineInUse, {}},
         PollCase{State::Online, Finding::FirstOther, State::LineInUse, {N::NetDown}}),
     testing::PrintToStringParamName());
-
-struct WatcherRig {
-  ConnectionFlags flags;
-  RecordingPoster poster{flags};
-  FakeClock clock;
-  FakeMessageBox box;
-};
 
 // Stands in for a failed thread creation, noting whether the flag was already up.
 class FailingStarter final : public ThreadStarter {

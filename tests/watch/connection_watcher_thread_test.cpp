@@ -19,15 +19,9 @@ namespace {
 using test::FakeClock;
 using test::FakeRemote;
 using test::RecordingPoster;
+using test::WatcherRig;
 using namespace std::chrono_literals;
 using N = Notification;
-
-struct WatcherRig {
-  ConnectionFlags flags;
-  RecordingPoster poster{flags};
-  FakeClock clock;
-  FakeMessageBox box;
-};
 
 class CountingStarter final : public ThreadStarter {
  public:

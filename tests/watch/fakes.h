@@ -143,4 +143,12 @@ class RecordingPoster final : public NotificationPoster {
   std::condition_variable changed_;
 };
 
+// What a watcher is made with besides its remote access.
+struct WatcherRig {
+  ConnectionFlags flags;
+  RecordingPoster poster{flags};
+  FakeClock clock;
+  FakeMessageBox box;
+};
+
 }  // namespace varnel::test

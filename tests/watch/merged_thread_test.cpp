@@ -24,17 +24,6 @@ namespace {
 using N = Notification;
 using namespace std::chrono_literals;
 
-// The watcher over the merged view of NetworkManager's stand-in and a pppd backend.
-struct WatchedView {
-  WatchedView(RemoteAccess& nm, RemoteAccess& pppd) : view(nm, pppd) {}
-  MergedRemoteAccess view;
-  ConnectionFlags flags;
-  RecordingPoster poster{flags};
-  FakeClock clock;
-  FakeMessageBox box;
-  ConnectionWatcher watcher{view, flags, poster, clock, box};
-};
-
 TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   PppdFakeRoot tree;
   ASSERT_TRUE(tree.valid());
@@ -49,11 +38,13 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   };
   PppdRemoteAccess pppd(std::move(o));
   FakeRemote nm;  // NetworkManager absent
-  WatchedView w(nm, pppd);
-  RecordingPoster& poster = w.poster;
+  MergedRemoteAccess view(nm, pppd);
+  WatcherRig rig;
+  RecordingPoster& poster = rig.poster;
+  ConnectionWatcher watcher(view, rig.flags, poster, rig.clock, rig.box);
   Tick lastHangUp = 0;
-  LineControl line(w.view, w.clock, lastHangUp);
-  w.watcher.startWatcher();
+  LineControl line(view, rig.clock, lastHangUp);
+  watcher.startWatcher();
 
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(poster.waitFor(1, 5s));
@@ -63,7 +54,7 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   for (int i = 0; i < 20; ++i) line.hangUp();  // alongside the watcher's polls
   tree.removeProcess(4100);
   ASSERT_TRUE(poster.waitFor(4, 5s));
-  w.watcher.stopWatcher();
+  watcher.stopWatcher();
 
   EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   std::lock_guard lock(sentMutex);
@@ -85,15 +76,17 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   FakeRemote nm;
   nm.tells = true;
   nm.set({0, 0, 0});
-  WatchedView w(nm, pppd);
-  RecordingPoster& poster = w.poster;
+  MergedRemoteAccess view(nm, pppd);
+  WatcherRig rig;
+  RecordingPoster& poster = rig.poster;
+  ConnectionWatcher watcher(view, rig.flags, poster, rig.clock, rig.box);
   const auto looked = [&](int n) {
     for (int i = 0; i < 1000 && nm.enumerationCount() < n; ++i) std::this_thread::sleep_for(10ms);
     return nm.enumerationCount() >= n;
   };
-  w.watcher.startWatcher();
+  watcher.startWatcher();
   ASSERT_TRUE(looked(1));
-  ASSERT_EQ(w.view.pollIntervalMs(), NoTimedLook);
+  ASSERT_EQ(view.pollIntervalMs(), NoTimedLook);
 
   std::ofstream(tree.path("pppd")).put('\n');
   watch.fire();  // as the monitor's thread hears it
@@ -101,7 +94,7 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   // No one tells of this one: the clock's look finds it.
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(poster.waitFor(1, 5s));
-  w.watcher.stopWatcher();
+  watcher.stopWatcher();
   EXPECT_EQ(poster.notifications(), std::vector<N>{N::LineUp});
 }
 

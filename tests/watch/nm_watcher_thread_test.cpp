@@ -18,11 +18,9 @@ using namespace std::chrono_literals;
 TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
   ASSERT_TRUE(mock.addDialUp("1", "802-3-ethernet", 2));
   NmRemoteAccess& remote = open(SignalsOnly);
-  ConnectionFlags flags;
-  RecordingPoster poster(flags);
-  FakeClock clock;
-  FakeMessageBox box;
-  ConnectionWatcher watcher(remote, flags, poster, clock, box);
+  WatcherRig rig;
+  RecordingPoster& poster = rig.poster;
+  ConnectionWatcher watcher(remote, rig.flags, poster, rig.clock, rig.box);
   watcher.startWatcher();
   const auto posted = [&](std::size_t n) { return settle([&] { return poster.waitFor(n, 0s); }); };
   ASSERT_TRUE(settle([&] { return remote.enumerate().rc == 0; }));
@@ -39,19 +37,17 @@ TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
 
   EXPECT_EQ(poster.notifications(),
             (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
-  EXPECT_EQ(flags.lineUp, 0u);  // the ethernet connection left beside it does not count
-  EXPECT_EQ(flags.netUp, 0u);
+  EXPECT_EQ(rig.flags.lineUp, 0u);  // the ethernet connection left beside it does not count
+  EXPECT_EQ(rig.flags.netUp, 0u);
 }
 
 // A failed attempt lives some tens of milliseconds and goes from activating straight to
 // deactivated; it is phone time all the same, and the woken watcher sees every one.
 TEST_F(NmBackendTest, WatcherThreadSeesA30msAttempt) {
   NmRemoteAccess& remote = open(SignalsOnly);
-  ConnectionFlags flags;
-  RecordingPoster poster(flags);
-  FakeClock clock;
-  FakeMessageBox box;
-  ConnectionWatcher watcher(remote, flags, poster, clock, box);
+  WatcherRig rig;
+  RecordingPoster& poster = rig.poster;
+  ConnectionWatcher watcher(remote, rig.flags, poster, rig.clock, rig.box);
   watcher.startWatcher();
   ASSERT_TRUE(settle([&] { return remote.enumerate().rc == 0; }));
 
