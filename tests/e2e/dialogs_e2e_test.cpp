@@ -248,7 +248,9 @@ class FromTheTray : public testing::Test {
     const auto at = icon();
     ASSERT_TRUE(at.has_value());
     rig->click(at->x(), at->y(), 3);
-    XRig::waitFor([] { return false; }, 300);
+    // The menu's window is not always listed when it opens again, so a fixed pause, long
+    // enough for a loaded machine and well inside the exit's four-second guard after a hang-up.
+    XRig::waitFor([] { return false; }, 800);
     rig->key(accelerator);
   }
 
