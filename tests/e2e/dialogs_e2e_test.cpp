@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -83,7 +83,7 @@ class DialogsOnX : public testing::Test {
 
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>();
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
   }
@@ -115,7 +115,7 @@ class DialogsOnX : public testing::Test {
     return shown;
   }
 
-  std::unique_ptr<Monitor> monitor;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {

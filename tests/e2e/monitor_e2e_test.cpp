@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 namespace varnel::test {
 namespace {
@@ -53,7 +53,7 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>();
     monitor->create();
   }
 
@@ -80,7 +80,7 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
-  std::unique_ptr<Monitor> monitor;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {

@@ -1,4 +1,4 @@
-// The application object and the monitor object that carries the program.
+// The application object and the program it carries.
 #pragma once
 
 #include <QApplication>
@@ -7,7 +7,7 @@
 
 namespace varnel {
 
-class Monitor;
+class Program;
 
 class MonitorApp final : public QApplication {
  public:
@@ -18,7 +18,7 @@ class MonitorApp final : public QApplication {
   int run();
 
  private:
-  std::unique_ptr<Monitor> monitor_;
+  std::unique_ptr<Program> program_;
 };
 
 }  // namespace varnel

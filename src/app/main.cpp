@@ -1,6 +1,6 @@
-#include "monitor/monitor_app.h"
-#include "monitor/platform.h"
-#include "monitor/shutdown_signals.h"
+#include "app/monitor_app.h"
+#include "app/shutdown_signals.h"
+#include "app/window_system.h"
 
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.

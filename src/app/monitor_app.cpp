@@ -1,7 +1,7 @@
-#include "monitor/monitor_app.h"
+#include "app/monitor_app.h"
 
-#include "monitor/monitor.h"
-#include "monitor/shutdown_signals.h"
+#include "app/program.h"
+#include "app/shutdown_signals.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -24,13 +24,13 @@ MonitorApp::MonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
 MonitorApp::~MonitorApp() = default;
 
 int MonitorApp::run() {
-  monitor_ = std::make_unique<Monitor>();
-  monitor_->create();
+  program_ = std::make_unique<Program>();
+  program_->create();
   // A signal ends the program the way its end always goes, without asking for the password.
   const ShutdownSignals shutdownSignals([this] { quit(); });
   const int code = exec();
-  monitor_->destroy();
-  monitor_.reset();
+  program_->destroy();
+  program_.reset();
   return code;
 }
 

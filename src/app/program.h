@@ -1,5 +1,6 @@
-// The monitor object: the state, the controller and every service it reaches, on the monitor's
-// thread. Timer events run the tick; the watcher's notifications arrive as posted events.
+// The program: it builds the state, the controller and every service they reach, and wires them
+// together, on the monitor's thread. Timer events run the tick; the watcher's notifications
+// arrive as posted events.
 #pragma once
 
 #include <QCoreApplication>
@@ -45,10 +46,10 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
+class Program final : public QObject, public NotificationPoster, public CommandTarget {
  public:
-  Monitor();
-  ~Monitor() override;
+  Program();
+  ~Program() override;
 
   // What the window's creation runs: the start-up; the window initialisation follows when the
   // window is first needed.

@@ -1,4 +1,4 @@
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -18,32 +18,32 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
+Program::Program() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
   remote_.setHangUpListener(&notices_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
 }
 
-Monitor::~Monitor() {
+Program::~Program() {
   remote_.setHangUpListener(nullptr);
 }
 
-void Monitor::create() {
+void Program::create() {
   controller_.startUp();
 }
 
-void Monitor::destroy() {
+void Program::destroy() {
   if (destroyed_) return;
   destroyed_ = true;
   controller_.shutDown();
 }
 
-void Monitor::post(Notification n) {
+void Program::post(Notification n) {
   QCoreApplication::postEvent(this, new NotificationEvent(n));
 }
 
-void Monitor::command(std::uint32_t id) {
+void Program::command(std::uint32_t id) {
   if (destroyed_) return;
   switch (id) {
     case command::exit:
@@ -73,19 +73,19 @@ void Monitor::command(std::uint32_t id) {
   }
 }
 
-void Monitor::exitCommand() {
+void Program::exitCommand() {
   commands_.exitCommand();
 }
 
-void Monitor::settingsCommand() {
+void Program::settingsCommand() {
   commands_.settingsCommand();
 }
 
-void Monitor::timerEvent(QTimerEvent*) {
+void Program::timerEvent(QTimerEvent*) {
   if (!destroyed_) controller_.onTick();
 }
 
-void Monitor::customEvent(QEvent* event) {
+void Program::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
   if (event->type() == NotificationEventType && !destroyed_) {
     controller_.handle(static_cast<NotificationEvent*>(event)->notification);
