@@ -1,4 +1,4 @@
-#include "monitor/notifications.h"
+#include "monitor/limit_notices.h"
 
 #include <cstdio>
 #include <initializer_list>
