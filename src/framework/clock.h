@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <ctime>
 
-#include "framework/clock_types.h"
+#include "base/time_types.h"
 
 namespace varnel {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "accounting/types.h"
+#include "base/time_types.h"
 #include "framework/clock.h"
 #include "watch/remote_access.h"
 
