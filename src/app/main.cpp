@@ -1,6 +1,8 @@
 #include "app/monitor_app.h"
+#include "app/platform.h"
 #include "app/shutdown_signals.h"
 #include "app/window_system.h"
+#include "framework/clock.h"
 
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
@@ -12,5 +14,6 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : name, nullptr};
   varnel::MonitorApp app(qtArgc, qtArgv);
-  return app.run();
+  varnel::SystemClock clock;
+  return app.run(varnel::machinePlatform(clock));
 }

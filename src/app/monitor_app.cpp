@@ -1,5 +1,7 @@
 #include "app/monitor_app.h"
 
+#include <utility>
+
 #include "app/program.h"
 #include "app/shutdown_signals.h"
 #include "resources/strings.h"
@@ -23,8 +25,8 @@ MonitorApp::MonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
 
 MonitorApp::~MonitorApp() = default;
 
-int MonitorApp::run() {
-  program_ = std::make_unique<Program>();
+int MonitorApp::run(Platform platform) {
+  program_ = std::make_unique<Program>(std::move(platform));
   program_->create();
   // A signal ends the program the way its end always goes, without asking for the password.
   const ShutdownSignals shutdownSignals([this] { quit(); });

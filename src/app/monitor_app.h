@@ -5,6 +5,8 @@
 #include <QObject>
 #include <memory>
 
+#include "app/platform.h"
+
 namespace varnel {
 
 class Program;
@@ -14,8 +16,8 @@ class MonitorApp final : public QApplication {
   MonitorApp(int& argc, char** argv);
   ~MonitorApp() override;
 
-  // The application start, then the event loop; gives the exit code.
-  int run();
+  // The application start on `platform`, then the event loop; gives the exit code.
+  int run(Platform platform);
 
  private:
   std::unique_ptr<Program> program_;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTimerEvent>
+#include <utility>
 
 namespace varnel {
 
@@ -18,7 +19,7 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Program::Program() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
+Program::Program(Platform platform) : platform_(std::move(platform)) {
   remote_.setHangUpListener(&notices_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);

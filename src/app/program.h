@@ -8,6 +8,7 @@
 #include <QObject>
 #include <atomic>
 
+#include "app/platform.h"
 #include "dialogs/dialogs_qt.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
@@ -25,7 +26,6 @@
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
-#include "watch/pppd_install_watch.h"
 #include "watch/pppd_remote_access.h"
 
 namespace varnel {
@@ -48,7 +48,7 @@ class QtTickTimer final : public TickTimer {
 
 class Program final : public QObject, public NotificationPoster, public CommandTarget {
  public:
-  Program();
+  explicit Program(Platform platform);
   ~Program() override;
 
   // What the window's creation runs: the start-up; the window initialisation follows when the
@@ -71,12 +71,13 @@ class Program final : public QObject, public NotificationPoster, public CommandT
   void customEvent(QEvent* event) override;
 
  private:
-  SystemClock clock_;
-  QSettingsProfile profile_;
+  const Platform platform_;
+  Clock& clock_ = platform_.clock;
+  QSettingsProfile profile_{platform_.profilePath};
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
-  NmRemoteAccess nm_;
-  PppdRemoteAccess pppd_{{.installWatch = std::make_unique<InotifyInstallWatch>()}};
+  NmRemoteAccess nm_{platform_.systemBusAddress};
+  PppdRemoteAccess pppd_{pppdOptions(platform_)};
   // The links of both sources, first the one seen first.
   MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;

@@ -83,7 +83,8 @@ class DialogsOnX : public testing::Test {
 
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Program>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
   }
@@ -115,6 +116,7 @@ class DialogsOnX : public testing::Test {
     return shown;
   }
 
+  SystemClock clock;
   std::unique_ptr<Program> monitor;
 };
 

@@ -53,7 +53,8 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Program>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
   }
 
@@ -80,6 +81,7 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
+  SystemClock clock;
   std::unique_ptr<Program> monitor;
 };
 
