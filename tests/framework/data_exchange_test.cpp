@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "accounting/types.h"
+#include "base/time_types.h"
 
 namespace varnel {
 namespace {
