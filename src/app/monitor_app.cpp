@@ -4,22 +4,15 @@
 
 #include "app/program.h"
 #include "app/shutdown_signals.h"
+#include "base/qt_text.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
-namespace {
-
-QString fromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
-}  // namespace
-
 MonitorApp::MonitorApp(int& argc, char** argv) : QApplication(argc, argv) {
   // The names fix the profile's location and caption every message box.
-  setOrganizationName(fromUtf8(strings::OrganizationName));
-  setApplicationName(fromUtf8(strings::AppTitle));
+  setOrganizationName(toQString(strings::OrganizationName));
+  setApplicationName(toQString(strings::AppTitle));
   setQuitOnLastWindowClosed(false);
 }
 

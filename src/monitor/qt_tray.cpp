@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QStyleHints>
 
+#include "base/qt_text.h"
 #include "resources/icons/tray_icon_pixels.h"
 #include "resources/strings.h"
 
@@ -29,9 +30,6 @@ class CommandEvent final : public QEvent {
   const std::uint32_t command;
 };
 
-QString fromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Icon 151 from its pixels: reading an image file would load every image plugin of Qt's.
 QIcon trayIconImage() {
@@ -60,7 +58,7 @@ void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(fromUtf8(e.text));
+    QAction* action = menu.addAction(toQString(e.text));
     action->setData(e.command);
     action->setEnabled(e.enabled);
   }
@@ -80,7 +78,7 @@ QtTray::~QtTray() = default;
 void QtTray::addTrayIcon() {
   if (icon_) return;
   icon_ = std::make_unique<QSystemTrayIcon>(trayIconImage());
-  icon_->setToolTip(fromUtf8(strings::AppTitle));
+  icon_->setToolTip(toQString(strings::AppTitle));
   if (panelDrawsMenu()) {
     panelMenu_ = std::make_unique<QMenu>();
     fillMenu(*panelMenu_, logic_.panelMenuOpening());

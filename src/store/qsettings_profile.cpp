@@ -19,6 +19,7 @@
 #include <cstring>
 #include <thread>
 
+#include "base/qt_text.h"
 #include "resources/strings.h"
 #include "store/value_text.h"
 
@@ -26,9 +27,6 @@ namespace varnel {
 
 namespace {
 
-QString toQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString settingsKey(std::string_view section, std::string_view key) {
   return toQString(section) + u'/' + toQString(key);
