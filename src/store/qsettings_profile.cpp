@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "base/qt_text.h"
+#include "base/text.h"
 #include "resources/strings.h"
 #include "store/value_text.h"
 
@@ -102,7 +103,7 @@ std::uint32_t QSettingsProfile::readInt(std::string_view section, std::string_vi
   const QVariant value = read(section, key);
   // An INI file holds text; only a plain decimal number is an integer.
   if (value.typeId() != QMetaType::QString) return fallback;
-  return parseStoredInt(value.toString().toStdString()).value_or(fallback);
+  return parseDigits(value.toString().toStdString()).value_or(fallback);
 }
 
 std::string QSettingsProfile::readText(std::string_view section, std::string_view key,

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "store/value_text.h"
 
 extern char** environ;
@@ -125,7 +126,7 @@ testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::strin
   for (const std::string& key : kIntKeys) {
     const auto found = values.find(key);
     if (found == values.end()) return testing::AssertionFailure() << key << " missing";
-    const auto number = parseStoredInt(found->second);
+    const auto number = parseDigits(found->second);
     if (!number) return testing::AssertionFailure() << key << "=" << found->second;
     rounds.push_back(*number);
   }
