@@ -9,7 +9,8 @@ namespace varnel {
 
 namespace {
 
-constexpr auto NotificationEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
+// A type Qt hands out, so that it cannot clash with another's.
+const auto NotificationEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class NotificationEvent final : public QEvent {
  public:

@@ -21,8 +21,9 @@ namespace varnel {
 
 namespace {
 
-constexpr auto MenuRequestType = static_cast<QEvent::Type>(QEvent::User + 516);
-constexpr auto CommandType = static_cast<QEvent::Type>(QEvent::User + 273);
+// Types Qt hands out, so that none can clash with another's.
+const auto MenuRequestType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const auto CommandType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CommandEvent final : public QEvent {
  public:
