@@ -41,7 +41,8 @@ bool has(std::uint32_t styles, std::uint32_t flag) {
   return (styles & flag) != 0;
 }
 
-// MulDiv as the platform rounds it: n * base / units, to the nearest pixel.
+// n * base / units in 64 bits, rounded to the nearest pixel (halves away from zero), as dialog
+// units have always been turned into pixels.
 int scale(int n, int base, int units) {
   const long long product = static_cast<long long>(n) * base;
   const long long half = units / 2;
