@@ -12,25 +12,18 @@ namespace {
 
 using templates::IdOk;
 
-// The password dialog's entry field.
-constexpr int EntryField = 1020;
-
-int id(std::uint32_t control) {
-  return static_cast<int>(control);
-}
-
 // The message, then the focus on the faulty control with its whole text selected.
 void showFault(TemplateDialog& dialog, const FieldFault& fault) {
   dialog.messages().show(fault.failure.text);
-  QWidget* control = dialog.control(id(fault.control));
+  QWidget* control = dialog.control(fault.control);
   if (control == nullptr) return;
   control->setFocus(Qt::OtherFocusReason);
   if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
 }
 
-std::array<bool, 3> checkedStates(const TemplateDialog& dialog, std::uint32_t firstId) {
+std::array<bool, 3> checkedStates(const TemplateDialog& dialog, int firstId) {
   std::array<bool, 3> checked{};
-  const std::vector<QWidget*> group = dialog.radioGroup(id(firstId));
+  const std::vector<QWidget*> group = dialog.radioGroup(firstId);
   for (std::size_t i = 0; i < checked.size() && i < group.size(); ++i) {
     const auto* button = qobject_cast<QAbstractButton*>(group[i]);
     checked[i] = button != nullptr && button->isChecked();
@@ -38,11 +31,10 @@ std::array<bool, 3> checkedStates(const TemplateDialog& dialog, std::uint32_t fi
   return checked;
 }
 
-void setCheckedStates(TemplateDialog& dialog, std::uint32_t firstId,
-                      const std::array<bool, 3>& checked) {
+void setCheckedStates(TemplateDialog& dialog, int firstId, const std::array<bool, 3>& checked) {
   int index = radioIndex(checked);
   DataExchange load(dialog, false);
-  load.radio(id(firstId), index);
+  load.radio(firstId, index);
 }
 
 // Runs a dialog made on the heap, so that one its owner took with it is never deleted twice;
@@ -74,12 +66,12 @@ PasswordDialog::PasswordDialog(MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::PasswordDialog, messages, owner) {}
 
 PasswordDialog::~PasswordDialog() {
-  wipeField(control<QLineEdit>(EntryField));
+  wipeField(control<QLineEdit>(PasswordControl::entry));
   wipe(entry);
 }
 
 void PasswordDialog::exchange(DataExchange& dx) {
-  dx.text(EntryField, entry, PasswordMaxBytes);
+  dx.text(PasswordControl::entry, entry, PasswordMaxBytes);
 }
 
 TimeEntryDialog::TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner)
@@ -87,17 +79,17 @@ TimeEntryDialog::TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* own
 
 bool TimeEntryDialog::initDialog() {
   const TimeEntryControls c = loadTimeEntry(d_);
-  setControlText(id(TimeEntryControl::hours), c.hours);
-  setControlText(id(TimeEntryControl::minutes), c.minutes);
-  setControlText(id(TimeEntryControl::seconds), c.seconds);
+  setControlText(TimeEntryControl::hours, c.hours);
+  setControlText(TimeEntryControl::minutes, c.minutes);
+  setControlText(TimeEntryControl::seconds, c.seconds);
   return true;
 }
 
 void TimeEntryDialog::command(int commandId) {
   if (commandId == IdOk) {
-    const TimeEntryControls c{controlText(id(TimeEntryControl::hours)),
-                              controlText(id(TimeEntryControl::minutes)),
-                              controlText(id(TimeEntryControl::seconds))};
+    const TimeEntryControls c{controlText(TimeEntryControl::hours),
+                              controlText(TimeEntryControl::minutes),
+                              controlText(TimeEntryControl::seconds)};
     if (const std::optional<FieldFault> fault = saveTimeEntry(c, d_)) {
       showFault(*this, *fault);
       return;
@@ -108,7 +100,7 @@ void TimeEntryDialog::command(int commandId) {
 
 SettingsDialog::SettingsDialog(SettingsData& values, MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::SettingsDialog, messages, owner), data_(values) {
-  password_ = control<QLineEdit>(id(SettingsControl::Password));
+  password_ = control<QLineEdit>(SettingsControl::Password);
   if (password_ == nullptr) return;
   if (auto* validator =
           dynamic_cast<FieldValidator*>(const_cast<QValidator*>(password_->validator()))) {
@@ -144,7 +136,7 @@ void SettingsDialog::command(int commandId) {
     case SettingsControl::TotalTimePButton:
     case SettingsControl::TotalTimeIButton:
     case SettingsControl::HangUpTimeButton:
-      timeEntryButton(static_cast<std::uint32_t>(commandId), data_, *this);
+      timeEntryButton(commandId, data_, *this);
       return;
     default:
       TemplateDialog::command(commandId);
@@ -154,30 +146,30 @@ void SettingsDialog::command(int commandId) {
 SettingsControls SettingsDialog::readControls() {
   namespace c = SettingsControl;
   SettingsControls s;
-  s.AdvTimeI = controlText(id(c::AdvTimeI));
-  s.AdvTimeP = controlText(id(c::AdvTimeP));
-  s.FmtTime = checkedStates(*this, c::FmtTimeFirst);
-  s.ObsTime = checkedStates(*this, c::ObsTimeFirst);
-  s.HangUpTime = controlText(id(c::HangUpTime));
-  s.passwordText = {controlText(id(c::Password)), placeholder_};
-  s.ResetDay = controlText(id(c::ResetDay));
-  s.TotalTimeI = controlText(id(c::TotalTimeI));
-  s.TotalTimeP = controlText(id(c::TotalTimeP));
+  s.AdvTimeI = controlText(c::AdvTimeI);
+  s.AdvTimeP = controlText(c::AdvTimeP);
+  s.FmtTime = checkedStates(*this, c::FmtTimeSeconds);
+  s.ObsTime = checkedStates(*this, c::ObsTimeNone);
+  s.HangUpTime = controlText(c::HangUpTime);
+  s.passwordText = {controlText(c::Password), placeholder_};
+  s.ResetDay = controlText(c::ResetDay);
+  s.TotalTimeI = controlText(c::TotalTimeI);
+  s.TotalTimeP = controlText(c::TotalTimeP);
   return s;
 }
 
 void SettingsDialog::showControls(const SettingsControls& s) {
   namespace c = SettingsControl;
-  setControlText(id(c::AdvTimeI), s.AdvTimeI);
-  setControlText(id(c::AdvTimeP), s.AdvTimeP);
-  setCheckedStates(*this, c::FmtTimeFirst, s.FmtTime);
-  setCheckedStates(*this, c::ObsTimeFirst, s.ObsTime);
-  setControlText(id(c::HangUpTime), s.HangUpTime);
-  setControlText(id(c::Password), s.passwordText.text);
+  setControlText(c::AdvTimeI, s.AdvTimeI);
+  setControlText(c::AdvTimeP, s.AdvTimeP);
+  setCheckedStates(*this, c::FmtTimeSeconds, s.FmtTime);
+  setCheckedStates(*this, c::ObsTimeNone, s.ObsTime);
+  setControlText(c::HangUpTime, s.HangUpTime);
+  setControlText(c::Password, s.passwordText.text);
   placeholder_ = s.passwordText.placeholder;
-  setControlText(id(c::ResetDay), s.ResetDay);
-  setControlText(id(c::TotalTimeI), s.TotalTimeI);
-  setControlText(id(c::TotalTimeP), s.TotalTimeP);
+  setControlText(c::ResetDay, s.ResetDay);
+  setControlText(c::TotalTimeI, s.TotalTimeI);
+  setControlText(c::TotalTimeP, s.TotalTimeP);
 }
 
 void SettingsDialog::reportFault(const FieldFault& fault) {

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "resources/control_ids.h"
 #include "resources/strings.h"
 
 namespace varnel::templates {
@@ -83,6 +84,9 @@ namespace detail {
 
 using namespace style;
 namespace s = strings::dialog;
+namespace monitor = MonitorControl;
+namespace settings = SettingsControl;
+namespace timeEntry = TimeEntryControl;
 
 inline constexpr std::uint32_t monitorLabel = centre | vCentre | group;
 inline constexpr std::uint32_t statusField = border | readOnly | centre | autoHScroll;
@@ -91,6 +95,8 @@ inline constexpr std::uint32_t numberField = border | tabStop | right;
 // Scrolls, so that typing is stopped by the length limit alone and never silently by the width.
 inline constexpr std::uint32_t passwordField = border | tabStop | password | autoHScroll;
 inline constexpr std::uint32_t centredLabel = centre | vCentre;
+// The first button of a radio group: it starts the group and is its tab stop.
+inline constexpr std::uint32_t firstRadio = group | tabStop;
 inline constexpr std::uint32_t leftLabel = vCentre;
 
 inline constexpr std::array aboutBox{
@@ -102,17 +108,17 @@ inline constexpr std::array aboutBox{
 
 inline constexpr std::array monitorWindow{
     Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 80, 44, 44, 16},
-    Control{1006, Kind::pushButton, tabStop, s::Settings, 52, 44, 24, 16},
+    Control{monitor::settingsButton, Kind::pushButton, tabStop, s::Settings, 52, 44, 24, 16},
     Control{IdNone, Kind::label, monitorLabel, s::Phone, 4, 4, 24, 12},
-    Control{1000, Kind::edit, statusField, {}, 32, 4, 28, 12},
-    Control{1002, Kind::edit, durationField, {}, 60, 4, 64, 12},
+    Control{monitor::phoneStatus, Kind::edit, statusField, {}, 32, 4, 28, 12},
+    Control{monitor::phoneTime, Kind::edit, durationField, {}, 60, 4, 64, 12},
     Control{IdNone, Kind::label, monitorLabel, s::Net, 4, 16, 24, 12},
-    Control{1001, Kind::edit, statusField, {}, 32, 16, 28, 12},
-    Control{1003, Kind::edit, durationField, {}, 60, 16, 64, 12},
+    Control{monitor::netStatus, Kind::edit, statusField, {}, 32, 16, 28, 12},
+    Control{monitor::netTime, Kind::edit, durationField, {}, 60, 16, 64, 12},
     Control{IdNone, Kind::label, monitorLabel, s::HangUp, 4, 28, 24, 12},
-    Control{1007, Kind::edit, statusField, {}, 32, 28, 28, 12},
-    Control{1005, Kind::edit, durationField, {}, 60, 28, 64, 12},
-    Control{1018, Kind::pushButton, tabStop, s::HangUp, 24, 44, 24, 16},
+    Control{monitor::watchTarget, Kind::edit, statusField, {}, 32, 28, 28, 12},
+    Control{monitor::limitTime, Kind::edit, durationField, {}, 60, 28, 64, 12},
+    Control{monitor::hangUpButton, Kind::pushButton, tabStop, s::HangUp, 24, 44, 24, 16},
 };
 
 inline constexpr std::array closingNotice{
@@ -123,42 +129,42 @@ inline constexpr std::array settingsDialog{
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 116, 168, 44, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 164, 168, 44, 16},
     Control{IdNone, Kind::label, centredLabel, s::StartDay, 16, 24, 24, 12},
-    Control{1019, Kind::edit, numberField, {}, 44, 24, 28, 12},
+    Control{settings::ResetDay, Kind::edit, numberField, {}, 44, 24, 28, 12},
     Control{IdNone, Kind::label, centredLabel, s::Day, 72, 24, 16, 12},
     Control{IdNone, Kind::label, leftLabel, s::RoundingUnit, 16, 44, 72, 12},
     Control{IdNone, Kind::label, centredLabel, s::Phone, 16, 60, 24, 12},
-    Control{1014, Kind::edit, numberField, {}, 44, 60, 28, 12},
+    Control{settings::AdvTimeP, Kind::edit, numberField, {}, 44, 60, 28, 12},
     Control{IdNone, Kind::label, centredLabel, s::Seconds, 72, 60, 16, 12},
     Control{IdNone, Kind::label, centredLabel, s::Net, 16, 76, 24, 12},
-    Control{1015, Kind::edit, numberField, {}, 44, 76, 28, 12},
+    Control{settings::AdvTimeI, Kind::edit, numberField, {}, 44, 76, 28, 12},
     Control{IdNone, Kind::label, centredLabel, s::Seconds, 72, 76, 16, 12},
     Control{IdNone, Kind::label, leftLabel, s::TimeCorrection, 16, 96, 72, 12},
     Control{IdNone, Kind::label, centredLabel, s::Phone, 16, 112, 24, 12},
-    Control{1016, Kind::edit, numberField, {}, 44, 112, 28, 12},
-    Control{1023, Kind::pushButton, tabStop, s::Seconds, 72, 112, 16, 12},
+    Control{settings::TotalTimeP, Kind::edit, numberField, {}, 44, 112, 28, 12},
+    Control{settings::TotalTimePButton, Kind::pushButton, tabStop, s::Seconds, 72, 112, 16, 12},
     Control{IdNone, Kind::label, centredLabel, s::Net, 16, 128, 24, 12},
-    Control{1017, Kind::edit, numberField, {}, 44, 128, 28, 12},
-    Control{1024, Kind::pushButton, tabStop, s::Seconds, 72, 128, 16, 12},
+    Control{settings::TotalTimeI, Kind::edit, numberField, {}, 44, 128, 28, 12},
+    Control{settings::TotalTimeIButton, Kind::pushButton, tabStop, s::Seconds, 72, 128, 16, 12},
     Control{IdNone, Kind::groupBox, none, s::MeasurementGroup, 8, 8, 88, 152},
     Control{IdNone, Kind::label, centredLabel, s::ConnectionTime, 116, 24, 28, 12},
-    Control{1018, Kind::edit, numberField, {}, 148, 24, 28, 12},
-    Control{1026, Kind::pushButton, tabStop, s::Seconds, 176, 24, 16, 12},
-    Control{1011, Kind::radioButton, group | tabStop, s::WatchOff, 116, 60, 76, 8},
-    Control{1012, Kind::radioButton, none, s::Phone, 116, 72, 76, 8},
-    Control{1013, Kind::radioButton, none, s::Net, 116, 84, 76, 8},
+    Control{settings::HangUpTime, Kind::edit, numberField, {}, 148, 24, 28, 12},
+    Control{settings::HangUpTimeButton, Kind::pushButton, tabStop, s::Seconds, 176, 24, 16, 12},
+    Control{settings::ObsTimeNone, Kind::radioButton, firstRadio, s::WatchOff, 116, 60, 76, 8},
+    Control{settings::ObsTimePhone, Kind::radioButton, none, s::Phone, 116, 72, 76, 8},
+    Control{settings::ObsTimeNet, Kind::radioButton, none, s::Net, 116, 84, 76, 8},
     Control{IdNone, Kind::label, leftLabel | group, s::WatchedKind, 116, 44, 76, 12},
     Control{IdNone, Kind::groupBox, none, s::HangUpGroup, 108, 8, 92, 92},
-    Control{1008, Kind::radioButton, group | tabStop, s::Seconds, 116, 120, 76, 8},
-    Control{1009, Kind::radioButton, none, s::FormatMinutes, 116, 132, 76, 8},
-    Control{1010, Kind::radioButton, none, s::FormatHours, 116, 144, 76, 8},
+    Control{settings::FmtTimeSeconds, Kind::radioButton, firstRadio, s::Seconds, 116, 120, 76, 8},
+    Control{settings::FmtTimeMinutes, Kind::radioButton, none, s::FormatMinutes, 116, 132, 76, 8},
+    Control{settings::FmtTimeHours, Kind::radioButton, none, s::FormatHours, 116, 144, 76, 8},
     Control{IdNone, Kind::groupBox, group, s::FormatGroup, 108, 104, 92, 56},
     Control{IdNone, Kind::label, centredLabel, s::ChangePassword, 8, 170, 52, 12},
-    Control{1020, Kind::edit, passwordField, {}, 64, 170, 32, 12},
+    Control{settings::Password, Kind::edit, passwordField, {}, 64, 170, 32, 12},
 };
 
 inline constexpr std::array passwordDialog{
     Control{IdNone, Kind::label, centredLabel, s::Password, 8, 8, 36, 12},
-    Control{1020, Kind::edit, passwordField, {}, 48, 8, 32, 12},
+    Control{PasswordControl::entry, Kind::edit, passwordField, {}, 48, 8, 32, 12},
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 8, 28, 40, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 52, 28, 40, 16},
 };
@@ -166,11 +172,11 @@ inline constexpr std::array passwordDialog{
 inline constexpr std::array timeEntryDialog{
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 8, 28, 40, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 52, 28, 40, 16},
-    Control{1024, Kind::edit, numberField | digitsOnly, {}, 8, 8, 16, 12},
+    Control{timeEntry::hours, Kind::edit, numberField | digitsOnly, {}, 8, 8, 16, 12},
     Control{IdNone, Kind::label, centredLabel, s::Hours, 24, 8, 20, 12},
-    Control{1025, Kind::edit, numberField | digitsOnly, {}, 44, 8, 12, 12},
+    Control{timeEntry::minutes, Kind::edit, numberField | digitsOnly, {}, 44, 8, 12, 12},
     Control{IdNone, Kind::label, centredLabel, s::Minutes, 56, 8, 12, 12},
-    Control{1026, Kind::edit, numberField | digitsOnly, {}, 68, 8, 12, 12},
+    Control{timeEntry::seconds, Kind::edit, numberField | digitsOnly, {}, 68, 8, 12, 12},
     Control{IdNone, Kind::label, centredLabel, s::Seconds, 80, 8, 12, 12},
 };
 
