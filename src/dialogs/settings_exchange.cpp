@@ -103,14 +103,11 @@ std::uint32_t& durationValue(SettingsData& data, int button) {
   }
 }
 
-bool settingsOk(SettingsData& data, SettingsDialogSide& side) {
-  const std::optional<FieldFault> f = saveSettings(side.readControls(), data);
-  if (f) side.reportFault(*f);
-  return !f;
-}
-
 void timeEntryButton(int button, SettingsData& data, SettingsDialogSide& side) {
-  settingsOk(data, side);
+  // The save as at OK; a fault is shown and the button goes on all the same.
+  if (const std::optional<FieldFault> f = saveSettings(side.readControls(), data)) {
+    side.reportFault(*f);
+  }
   Duration d = splitDuration(durationValue(data, button));
   if (!side.runTimeEntry(d)) return;
   durationValue(data, button) = joinDuration(d);

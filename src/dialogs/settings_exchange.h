@@ -79,14 +79,6 @@ struct SettingsControls {
   friend bool operator==(const SettingsControls&, const SettingsControls&) = default;
 };
 
-// A value that failed a save: the control that gets the focus, and its message.
-struct FieldFault {
-  int control = 0;
-  Failure failure;
-
-  friend bool operator==(const FieldFault&, const FieldFault&) = default;
-};
-
 // Shows the values: numbers as unsigned decimals, the button of each group whose index is the
 // value checked and the others cleared (none for a value outside 0..2).
 SettingsControls loadSettings(const SettingsData& data);
@@ -136,9 +128,6 @@ class SettingsDialogSide {
 
 // The dialog value a "秒" button serves (SettingsControl::TotalTimePButton and the like).
 std::uint32_t& durationValue(SettingsData& data, int button);
-
-// OK in the settings dialog: true when the save passed and the dialog may close.
-bool settingsOk(SettingsData& data, SettingsDialogSide& side);
 
 // A "秒" button: the save exchange as at OK, whose outcome does not stop it; the time entry
 // on the value as the data then holds it; on its OK the joined value and a load of every

@@ -46,10 +46,13 @@
 #include <QValidator>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/data_exchange.h"
 #include "framework/message_box.h"
 #include "resources/templates.h"
 
@@ -100,8 +103,11 @@ class FieldValidator final : public QValidator {
 
 class TemplateDialog;
 
-// The data exchange of one direction over a dialog's controls. After a failure every further
-// call does nothing.
+// The data exchange of one direction, bound to a dialog's widgets: the load shows the values
+// in their controls, the save reads them back, in the order of the calls. What a value may be
+// and which message it fails with are plain rules: those of data_exchange.h and each dialog's
+// own load and save beside it; this only moves texts and checked states and shows a fault.
+// After a fault every further call does nothing.
 class DataExchange {
  public:
   DataExchange(TemplateDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
@@ -109,18 +115,24 @@ class DataExchange {
   bool saving() const { return save_; }
   bool failed() const { return failed_; }
 
-  // An unsigned number in an edit control, checked against min..max on save.
+  // What a control shows: the text of a field, the checked states of the radio group starting
+  // at firstId (one per button, in template order; the load clears a button with no state).
+  void text(int id, std::string& shown);
+  void checks(int firstId, std::span<bool> checked);
+
+  // A value and its rule in one call, for a dialog whose exchange is no more than that.
+  // An unsigned number in an edit control, checked against min..max on save:
   void number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
-  // A text; with maxBytes the load also limits the field and the save checks the length.
-  void text(int id, std::string& value);
+  // A text of at most maxBytes (cp932Length): the load also limits typing and pasting to them.
   void text(int id, std::string& value, std::size_t maxBytes);
   // The index of the checked button of the radio group starting at firstId, -1 when none is;
   // the load checks the button with that index and clears the others.
   void radio(int firstId, int& index);
 
- private:
-  void fail(int id, const std::string& message);
+  // The outcome of a save: a fault ends the exchange and is shown by the dialog.
+  void check(const std::optional<FieldFault>& fault);
 
+ private:
   TemplateDialog& dialog_;
   bool save_;
   bool failed_ = false;
@@ -156,6 +168,9 @@ class TemplateDialog : public QDialog {
   std::string controlText(int id) const;
   // Replaces the text only when it differs, so an unchanged field is not repainted.
   void setControlText(int id, std::string_view text);
+  // A value that failed: its message, then the focus on its control with the whole text
+  // selected. The dialog stays open.
+  void showFault(const FieldFault& fault);
 
   const templates::DialogTemplate& dialogTemplate() const { return template_; }
   const DialogBase& base() const { return base_; }
