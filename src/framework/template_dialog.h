@@ -2,29 +2,40 @@
 // widgets placed in dialog units of the template font, the tab order of the template, its radio
 // groups, its default button and the keys of a dialog.
 //
-// Usage, for a modal dialog with data:
+// Usage, as the dialogs of dialogs/ are built. A dialog's rules are plain functions beside it,
+// testable without a widget: its load gives what the controls show for its values, its save
+// reads those texts back into the values in a fixed order and names the first fault. The
+// dialog class binds each control to that text and hands the fault on:
 //
 //   class TimeEntryDialog final : public TemplateDialog {
 //    public:
-//     TimeEntryDialog(MessageBox& messages, QWidget* owner)
-//         : TemplateDialog(templates::TimeEntryDialog, messages, owner) {}
-//     std::uint32_t hours = 0, minutes = 0, seconds = 0;
+//     TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner)
+//         : TemplateDialog(templates::TimeEntryDialog, messages, owner), d_(d) {}
 //
 //    protected:
-//     // Runs as the load when the dialog opens and as the save at OK, in this order; a value
-//     // that fails shows its message, takes the focus with its text selected, and the dialog
-//     // stays open. Text fields: dx.text(id, value, maxBytes) counts code page 932 bytes and
-//     // limits typing and pasting to them; radio groups: dx.radio(firstButtonId, index).
+//     // The load when the dialog opens, the save at OK. A fault shows its message, puts the
+//     // focus on its control with the text selected, and the dialog stays open.
 //     void exchange(DataExchange& dx) override {
-//       dx.number(1024, hours, 0, 999);
-//       dx.number(1025, minutes, 0, 59);
-//       dx.number(1026, seconds, 0, 59);
+//       TimeEntryControls shown = dx.saving() ? TimeEntryControls{} : loadTimeEntry(d_);
+//       dx.text(TimeEntryControl::hours, shown.hours);
+//       dx.text(TimeEntryControl::minutes, shown.minutes);
+//       dx.text(TimeEntryControl::seconds, shown.seconds);
+//       if (dx.saving()) dx.check(saveTimeEntry(shown, d_));
 //     }
 //     // Own buttons: override command(id) and pass the rest on to TemplateDialog::command.
+//
+//    private:
+//     Duration& d_;
 //   };
 //
-//   TimeEntryDialog dialog(messages, owner);
-//   if (dialog.doModal() == templates::IdOk) use(dialog.hours, ...);
+//   Duration d = splitDuration(limit);
+//   TimeEntryDialog dialog(d, messages, owner);
+//   if (dialog.doModal() == templates::IdOk) limit = joinDuration(d);
+//
+// Radio groups go by their first button: dx.checks(firstId, states). A dialog whose exchange
+// is no more than a value and its rule binds it in one call: dx.number(id, value, min, max),
+// dx.radio(firstId, index), or dx.text(id, value, maxBytes), which counts code page 932 bytes
+// and limits typing and pasting to them (the password dialog).
 //
 // A window that exists from the start but may never be seen is constructed with
 // Building::whenFirstUsed: its font, size and controls are made by build(), which create() and
