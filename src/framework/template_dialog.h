@@ -132,7 +132,7 @@ class DataExchange {
   void checks(int firstId, std::span<bool> checked);
 
   // A value and its rule in one call, for a dialog whose exchange is no more than that.
-  // An unsigned number in an edit control, checked against min..max on save:
+  // An unsigned number in an edit control, checked against min..max on save.
   void number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
   // A text of at most maxBytes (cp932Length): the load also limits typing and pasting to them.
   void text(int id, std::string& value, std::size_t maxBytes);
