@@ -228,25 +228,29 @@ TEST_F(NmBackendTest, ARefusedHangUpIsReportedInTheServicesWords) {
   EXPECT_TRUE(settlesTo(1, "8"));
 }
 
-// Only an unreachable service fails the whole snapshot; any other error is the one object's.
-TEST(NmErrors, OnlyUnreachableErrorsAreServiceLevel) {
+// D-Bus's errors as the backend's rules sort them.
+TEST(NmErrors, EachErrorIsSortedByWhatItSays) {
+  using enum nm::Failure;
   const struct {
     const char* name;
-    bool serviceLevel;
+    nm::Failure failure;
   } cases[] = {
-      {"org.freedesktop.DBus.Error.NoReply", true},
-      {"org.freedesktop.DBus.Error.Timeout", true},
-      {"org.freedesktop.DBus.Error.ServiceUnknown", true},
-      {"org.freedesktop.DBus.Error.Disconnected", true},
-      {"org.freedesktop.DBus.Error.AccessDenied", false},
-      {"org.freedesktop.NetworkManager.Settings.PermissionDenied", false},
-      {"org.freedesktop.DBus.Error.UnknownObject", false},
-      {"org.freedesktop.DBus.Error.Failed", false},
+      {"org.freedesktop.DBus.Error.NoReply", NoAnswer},
+      {"org.freedesktop.DBus.Error.Timeout", NoAnswer},
+      {"org.freedesktop.DBus.Error.ServiceUnknown", NoOwner},
+      {"org.freedesktop.DBus.Error.Disconnected", NoBus},
+      {"org.freedesktop.DBus.Error.AccessDenied", Refused},
+      {"org.freedesktop.NetworkManager.Settings.PermissionDenied", Refused},
+      {"org.freedesktop.DBus.Error.UnknownObject", Gone},
+      {"org.freedesktop.DBus.Error.Failed", Refused},
   };
   for (const auto& c : cases) {
     const auto reply = QDBusMessage::createError(QString::fromLatin1(c.name), QStringLiteral("x"));
-    EXPECT_EQ(nm::serviceLevelError(reply), c.serviceLevel) << c.name;
+    EXPECT_EQ(nm::failureOf(reply), c.failure) << c.name;
   }
+  const auto call = QDBusMessage::createMethodCall(QStringLiteral("a.b"), QStringLiteral("/"),
+                                                   QStringLiteral("a.b"), QStringLiteral("c"));
+  EXPECT_EQ(nm::failureOf(call.createReply(QVariant(1))), WrongType);
 }
 
 // The calls the monitor's thread makes return within their short timeout.
