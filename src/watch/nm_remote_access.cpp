@@ -136,8 +136,12 @@ void NmRemoteAccess::hangUp(ConnectionHandle handle) {
           [this, handle](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusMessage reply = finished->reply();
-            if (reply.type() != QDBusMessage::ErrorMessage || !hangUpListener_) return;
-            hangUpListener_->hangUpRefused(handle, reasonOf(reply));
+            if (!hangUpListener_) return;
+            if (isReply(reply)) {
+              hangUpListener_->hangUpAccepted(handle);
+            } else {
+              hangUpListener_->hangUpRefused(handle, reasonOf(reply));
+            }
           });
 }
 
@@ -181,13 +185,33 @@ void NmRemoteAccess::searchProfiles(const QStringList& profiles) {
 
 void NmRemoteAccess::finishConnect(const ConnectChoice& choice) {
   connectPending_ = false;
-  // A line that came up while we searched is not dialled again.
-  if (choice.kind != ConnectChoice::Kind::Activate || snapshot_.dialUpActive()) return;
+  // A line that came up while we searched is not dialled again, nor by anyone else.
+  if (snapshot_.dialUpActive()) return;
+  switch (choice.kind) {
+    case ConnectChoice::Kind::NothingToDial:
+      if (hangUpListener_) hangUpListener_->nothingToDial();
+      return;
+    case ConnectChoice::Kind::Unanswered:
+      if (hangUpListener_) hangUpListener_->connectRefused(choice.text);
+      return;
+    case ConnectChoice::Kind::Activate:
+      break;
+  }
   auto call =
       managerCall(QStringLiteral("ActivateConnection"), QString::fromStdString(choice.text));
   call << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
        << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-  bus_.asyncCall(call, options_.callTimeoutMs);  // the result is not awaited
+  // Not through callAsync, like a hang-up: a refusal is reported even when the service has
+  // changed since.
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, options_.callTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (!isReply(reply) && hangUpListener_) {
+              hangUpListener_->connectRefused(reasonOf(reply));
+            }
+          });
 }
 
 void NmRemoteAccess::safetyRead() {

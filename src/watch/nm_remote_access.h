@@ -62,7 +62,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // The owning thread; each sends its request and returns at once.
   void hangUp(ConnectionHandle handle) override;
   // Activates the most recently used stored dial-up profile, unless a dial-up connection is
-  // already up: activating a profile that is active would redial it.
+  // already up: activating a profile that is active would redial it. The listener hears when
+  // there is none, or no NetworkManager, and when the service refuses or does not answer.
   void attemptConnect() override;
   void setHangUpListener(HangUpListener* listener) override;
   bool setChangeListener(ChangeListener* listener) override;
