@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +43,9 @@ class MergedSources : public NmBackendTest {
       sent.emplace_back(pid, signal);
       return 0;
     };
+    o.startProgram = [this](const std::string& program, const std::vector<std::string>&) {
+      started.push_back(program);
+    };
     pppd = std::make_unique<PppdRemoteAccess>(std::move(o));
     view = std::make_unique<MergedRemoteAccess>(*backend, *pppd);
     watcher = std::make_unique<ConnectionWatcher>(*view, flags, poster, clock, box);
@@ -64,6 +70,7 @@ class MergedSources : public NmBackendTest {
   FakeMessageBox box;
   std::unique_ptr<ConnectionWatcher> watcher;
   std::vector<std::pair<pid_t, int>> sent;
+  std::vector<std::string> started;
 };
 
 TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
@@ -117,6 +124,36 @@ TEST_F(MergedSources, APppdLinkIsWatchedWithoutNetworkManager) {
   openAll();
   watcher->pollOnce();
   EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+}
+
+// One connect, one attempt: NetworkManager's dial-up profile when it has one, pon only when it
+// has none or is not there.
+TEST_F(MergedSources, OneConnectDialsOnce) {
+  std::ofstream(tree.path("pon")) << "#!/bin/sh\n";
+  std::filesystem::permissions(tree.path("pon"), std::filesystem::perms::owner_all);
+  mock.addProfile("lan", "802-3-ethernet", 900);
+  openAll();
+  ASSERT_TRUE(pollsTo(0));
+  Tick lastHangUp = 0;
+  LineControl line(*view, clock, lastHangUp);
+
+  line.connect();  // no dial-up profile
+  ASSERT_TRUE(settle([&] { return !started.empty(); }));
+  EXPECT_EQ(started, std::vector<std::string>{tree.path("pon").string()});
+  EXPECT_TRUE(mock.activateCalls().isEmpty());
+
+  const QString gsm = mock.addProfile("gsm", "gsm", 100);
+  line.connect();
+  ASSERT_TRUE(pollsTo(1));  // activated, so the search is over
+  EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
+  EXPECT_EQ(started.size(), 1u);
+
+  line.hangUp();
+  ASSERT_TRUE(pollsTo(0));
+  mock.stopService();
+  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  line.connect();  // no NetworkManager
+  ASSERT_TRUE(settle([&] { return started.size() == 2; }));
 }
 
 }  // namespace
