@@ -62,7 +62,7 @@ class LimitNotices final : public HangUpListener {
   void connectRefused(const std::string& reason) override;
 
  private:
-  // A cut-off to tell once its hang-up takes, in the figures of its first request.
+  // A cut-off to tell once its hang-up takes, in the figures of the tick that asked for it.
   struct CutOff {
     ConnectionHandle handle;
     std::string body;
