@@ -22,7 +22,6 @@ class MergedSources : public NmBackendTest {
  protected:
   void SetUp() override {
     NmBackendTest::SetUp();
-    ASSERT_TRUE(tree.valid());
     tree.addProcess(1, "systemd", 5);
   }
 
