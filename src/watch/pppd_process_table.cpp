@@ -60,6 +60,7 @@ bool PppdProcessTable::classify(pid_t pid, Process& process) {
   // A PID read because it was handed out may be a thread's, which shares its process's name.
   const auto group = pppd::parseThreadGroup(text_);
   if (group && *group != pid) return false;
+  if (pppd::parseEffectiveUid(text_) != uid_t{0}) return true;
 
   const int error = files_.read(processFile(pid, "stat"), text_);
   if (gone(error)) return false;

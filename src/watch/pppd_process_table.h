@@ -1,7 +1,9 @@
 // The machine's processes as far as pppd links go, read through PppdFiles and remembered.
 //
-// A link is a running process named pppd whose command line does not load NetworkManager's
-// plugin: NetworkManager's own pppd links are seen through NetworkManager.
+// A link is a running process named pppd with effective uid 0 (a real pppd is setuid root or
+// started by root; another user's process, or one that only renamed itself, is not one) whose
+// command line does not load NetworkManager's plugin: NetworkManager's own pppd links are seen
+// through NetworkManager.
 //
 // A look stays cheap. Whether a process is a link can change only when it starts (or execs), so
 // each process is read once and remembered. The last PID the kernel handed out (the end of

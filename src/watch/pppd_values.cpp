@@ -81,6 +81,14 @@ std::optional<pid_t> parseThreadGroup(std::string_view status) {
   return number<pid_t>(skipBlanks(statusFields(status, "\nTgid:")));
 }
 
+std::optional<uid_t> parseEffectiveUid(std::string_view status) {
+  // Real, effective, saved and file-system IDs, separated by tabs.
+  const std::string_view ids = skipBlanks(statusFields(status, "\nUid:"));
+  const auto gap = ids.find_first_of(" \t");
+  if (gap == std::string_view::npos) return std::nullopt;
+  return number<uid_t>(skipBlanks(ids.substr(gap)));
+}
+
 std::optional<pid_t> parseLastPid(std::string_view loadavg) {
   while (loadavg.ends_with('\n')) loadavg.remove_suffix(1);
   return number<pid_t>(loadavg.substr(loadavg.rfind(' ') + 1));

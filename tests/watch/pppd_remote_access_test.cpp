@@ -103,6 +103,27 @@ const TreeCase treeCases[] = {
      },
      {0, 1, handleOf(4100, 90000)},
      {0, true}},
+    // Two processes named pppd that are not one, both older than the real link: another user's,
+    // and the user's own renamed one. Neither is a link, so neither shields the real one.
+    {"ImpostorsBesideARealLink",
+     [](PppdFakeRoot& t) {
+       t.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001);
+       t.addProcess(3100, "pppd", 71000, {"sleep", "3600"}, 'S', 1000);
+       t.addProcess(4100, "pppd", 90000);
+       connectedOn(t, "ppp0", 4100);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, true}},
+    {"AnotherUsersPppdAlone",
+     [](PppdFakeRoot& t) { t.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001); },
+     {0, 0, 0},
+     {}},
+    {"RenamedByItsUserAlone",
+     [](PppdFakeRoot& t) {
+       t.addProcess(3100, "pppd", 71000, {"sleep", "3600"}, 'S', 1000);
+     },
+     {0, 0, 0},
+     {}},
     // ppp0.pid is left from a pppd that was killed; this one is still dialling.
     {"StalePidFile",
      [](PppdFakeRoot& t) {
@@ -184,6 +205,7 @@ class Table : public testing::Test {
  protected:
   void SetUp() override {
     tree.addProcess(1, "systemd", 5);
+    tree.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001);  // another user's
     tree.addProcess(4100, "pppd", 90000);
   }
 
@@ -194,10 +216,11 @@ class Table : public testing::Test {
 TEST_F(Table, ReadsEachProcessOnceAndThenOnlyItsLinks) {
   ASSERT_EQ(table.look(), 0u);
   EXPECT_EQ(table.links(), std::vector<ConnectionHandle>{handleOf(4100, 90000)});
+  // The impostor is known by its status alone: its command line is never read.
   EXPECT_EQ(tree.takeLog(),
-            (Log{"read /proc/loadavg", "list /proc", "read /proc/1/comm", "read /proc/4100/comm",
-                 "read /proc/4100/status", "read /proc/4100/stat", "read /proc/4100/cmdline",
-                 "read /proc/4100/stat"}));
+            (Log{"read /proc/loadavg", "list /proc", "read /proc/1/comm", "read /proc/3000/comm",
+                 "read /proc/3000/status", "read /proc/4100/comm", "read /proc/4100/status",
+                 "read /proc/4100/stat", "read /proc/4100/cmdline", "read /proc/4100/stat"}));
 
   ASSERT_EQ(table.look(), 0u);
   EXPECT_EQ(tree.takeLog(), (Log{"read /proc/loadavg", "read /proc/4100/stat"}));
