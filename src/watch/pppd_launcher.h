@@ -21,7 +21,7 @@ class Launcher {
 // posix_spawn, without a shell: the program runs in a session of its own, its standard streams
 // on /dev/null, no other descriptor of ours open, and every signal unblocked and at its default
 // (the program blocks its shutdown signals, and a pppd that inherited that would never hear a
-// hang-up). A child that still runs when the launcher goes is left to init.
+// hang-up). A child that still runs when the launcher goes is left to init. Not thread-safe.
 class SpawnLauncher final : public Launcher {
  public:
   int start(const std::string& program, const std::vector<std::string>& arguments) override;

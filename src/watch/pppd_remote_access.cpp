@@ -58,17 +58,17 @@ Enumeration PppdRemoteAccess::enumerate() {
 
 std::uint32_t PppdRemoteAccess::pollIntervalMs() {
   std::lock_guard lock(mutex_);
-  childRuns_ = launcher_.reap();
+  const bool ponRuns = launcher_.reap();
   const bool installed =
       std::any_of(options_.programs.begin(), options_.programs.end(),
                   [this](const std::string& program) { return files_.exists(program); });
-  if (table_.pppdRuns() || installed || childRuns_) return WatchIntervalMs;
+  if (table_.pppdRuns() || installed || ponRuns) return WatchIntervalMs;
   // Untimed only while there is someone to tell.
   return installWatched_ && changeListener_ != nullptr ? NoTimedLook : PppdAbsentIntervalMs;
 }
 
 Enumeration PppdRemoteAccess::enumerateLocked() {
-  childRuns_ = launcher_.reap();
+  launcher_.reap();  // so that a pon that has ended is no zombie for long
   if (const std::uint32_t rc = table_.look(); rc != 0) return {rc, 0, 0};
   const auto& links = table_.links();
   if (links.size() > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
@@ -164,10 +164,7 @@ void PppdRemoteAccess::attemptConnect() {
     const Enumeration e = enumerateLocked();
     if (e.rc != 0 || e.count != 0) return;
     const int error = launcher_.start(options_.pon, {});
-    if (error == 0) {
-      childRuns_ = true;
-      return;
-    }
+    if (error == 0) return;
     refusal = options_.pon + ": " + std::system_category().message(error);
     listener = listener_;
   }

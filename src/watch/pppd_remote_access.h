@@ -118,7 +118,6 @@ class PppdRemoteAccess final : public RemoteAccess {
   HangUpListener* listener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   bool installWatched_ = false;  // every program's path is watched
-  bool childRuns_ = false;       // a pon of ours has not been reaped yet
   // The interface last found, and whose it is.
   ConnectionHandle interfaceLink_ = 0;
   std::string interface_;

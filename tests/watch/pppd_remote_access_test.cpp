@@ -491,7 +491,7 @@ TEST_F(Backend, HangUpSignalsTheFirstAndTellsWhetherItWasDelivered) {
 }
 
 // pon dials the default peer: without pon, or without that peer, there is nothing to dial.
-TEST_F(Backend, ConnectRunsPonOnlyWhenThereIsSomethingToDial) {
+TEST(PppdConnect, RunsPonOnlyWhenThereIsSomethingToDial) {
   struct Case {
     const char* name;
     bool pon;
