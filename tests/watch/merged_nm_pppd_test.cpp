@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -25,7 +22,6 @@ class MergedSources : public NmBackendTest {
  protected:
   void SetUp() override {
     NmBackendTest::SetUp();
-    ASSERT_TRUE(tree.valid());
     tree.addProcess(1, "systemd", 5);
   }
 
@@ -38,13 +34,10 @@ class MergedSources : public NmBackendTest {
 
   void openAll() {
     open(SignalsOnly);
-    PppdOptions o = tree.options();
+    PppdOptions o = tree.options(&launcher);
     o.sendSignal = [this](pid_t pid, int signal) {
       sent.emplace_back(pid, signal);
       return 0;
-    };
-    o.startProgram = [this](const std::string& program, const std::vector<std::string>&) {
-      started.push_back(program);
     };
     pppd = std::make_unique<PppdRemoteAccess>(std::move(o));
     view = std::make_unique<MergedRemoteAccess>(*backend, *pppd);
@@ -70,7 +63,7 @@ class MergedSources : public NmBackendTest {
   FakeMessageBox box;
   std::unique_ptr<ConnectionWatcher> watcher;
   std::vector<std::pair<pid_t, int>> sent;
-  std::vector<std::string> started;
+  FakeLauncher launcher;
 };
 
 TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
@@ -129,8 +122,8 @@ TEST_F(MergedSources, APppdLinkIsWatchedWithoutNetworkManager) {
 // One connect, one attempt: NetworkManager's dial-up profile when it has one, pon only when it
 // has none or is not there.
 TEST_F(MergedSources, OneConnectDialsOnce) {
-  std::ofstream(tree.path("pon")) << "#!/bin/sh\n";
-  std::filesystem::permissions(tree.path("pon"), std::filesystem::perms::owner_all);
+  tree.installPon();
+  tree.configurePeer();
   mock.addProfile("lan", "802-3-ethernet", 900);
   openAll();
   ASSERT_TRUE(pollsTo(0));
@@ -138,22 +131,22 @@ TEST_F(MergedSources, OneConnectDialsOnce) {
   LineControl line(*view, clock, lastHangUp);
 
   line.connect();  // no dial-up profile
-  ASSERT_TRUE(settle([&] { return !started.empty(); }));
-  EXPECT_EQ(started, std::vector<std::string>{tree.path("pon").string()});
+  ASSERT_TRUE(settle([&] { return !launcher.started.empty(); }));
+  EXPECT_EQ(launcher.started.front().first, PppdFakeRoot::Pon);
   EXPECT_TRUE(mock.activateCalls().isEmpty());
 
   const QString gsm = mock.addProfile("gsm", "gsm", 100);
   line.connect();
   ASSERT_TRUE(pollsTo(1));  // activated, so the search is over
   EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
-  EXPECT_EQ(started.size(), 1u);
+  EXPECT_EQ(launcher.started.size(), 1u);
 
   line.hangUp();
   ASSERT_TRUE(pollsTo(0));
   mock.stopService();
   ASSERT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
   line.connect();  // no NetworkManager
-  ASSERT_TRUE(settle([&] { return started.size() == 2; }));
+  ASSERT_TRUE(settle([&] { return launcher.started.size() == 2; }));
 }
 
 }  // namespace
