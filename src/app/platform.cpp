@@ -19,6 +19,7 @@ Platform platformUnder(const std::string& root, Clock& clock, QString profilePat
                     .procRoot = root + machine.procRoot,
                     .runRoot = root + machine.runRoot,
                     .sysRoot = root + machine.sysRoot,
+                    .etcRoot = root + machine.etcRoot,
                     .pon = root + machine.pon,
                     .pppdPrograms = {}};
   for (const std::string& program : machine.programs) {
@@ -41,6 +42,7 @@ PppdOptions pppdOptions(const Platform& platform) {
   options.procRoot = platform.procRoot;
   options.runRoot = platform.runRoot;
   options.sysRoot = platform.sysRoot;
+  options.etcRoot = platform.etcRoot;
   options.pon = platform.pon;
   options.programs = platform.pppdPrograms;
   options.installWatch = std::make_unique<InotifyInstallWatch>();

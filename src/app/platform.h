@@ -18,10 +18,11 @@ struct Platform {
   // The system bus, where NetworkManager is. The session bus stays the environment's: Qt's tray
   // icon reaches it from there, and the notices must go where the icon is.
   QString systemBusAddress;
-  // Where the kernel's and pppd's files are (/proc, /run, /sys), and pppd's programs.
+  // Where the kernel's and pppd's files are (/proc, /run, /sys, /etc), and pppd's programs.
   std::string procRoot;
   std::string runRoot;
   std::string sysRoot;
+  std::string etcRoot;
   std::string pon;
   std::vector<std::string> pppdPrograms;
 };
