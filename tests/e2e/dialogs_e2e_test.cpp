@@ -1,4 +1,4 @@
-// The exit and settings commands on a real X server: the monitor object runs in this process
+// The exit and settings commands on a real X server: the program runs in this process
 // and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
 // message boxes are found by their titles and driven with the keyboard from outside.
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The monitor window on a real X server with a real window manager, looked at from outside
-// with the X tools. The monitor object runs in this process, opened through its command
+// with the X tools. The program runs in this process, opened through its command
 // dispatcher as the tray menu will; the program itself is run once to see that it starts with
 // nothing shown.
 #include <gtest/gtest.h>
