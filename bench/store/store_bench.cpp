@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "store/password.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 

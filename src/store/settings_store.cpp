@@ -1,8 +1,8 @@
 #include "store/settings_store.h"
 
-#include <sodium.h>
-
 #include <utility>
+
+#include "store/password.h"
 
 namespace varnel {
 
@@ -42,10 +42,10 @@ void SettingsStore::saveAll(StoredValues& values) {
   if (!Password.empty() && !isPasswordHash(Password)) {
     std::string hashed = makePasswordValue(Password);
     if (isPasswordHash(hashed)) {
-      sodium_memzero(Password.data(), Password.size());
+      wipe(Password);
       Password = std::move(hashed);
     } else {
-      sodium_memzero(hashed.data(), hashed.size());  // the plain text handed back
+      wipe(hashed);  // the plain text handed back
     }
   }
   // A plain value left over here could not be hashed; it never goes to the profile in clear.

@@ -20,6 +20,7 @@
 #include <ostream>
 #include <string>
 
+#include "store/password.h"
 #include "store/settings_store.h"
 #include "store/stored_fields.h"
 

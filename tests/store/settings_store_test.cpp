@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/fake_profile.h"
+#include "store/password.h"
 #include "store/stored_fields.h"
 
 namespace varnel {
