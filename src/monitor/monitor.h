@@ -10,6 +10,7 @@
 #include "dialogs/dialogs_qt.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
+#include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"

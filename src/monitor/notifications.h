@@ -10,6 +10,7 @@
 
 #include "accounting/types.h"
 #include "accounting/warn_before.h"
+#include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "monitor/monitor_state.h"
 #include "watch/remote_access.h"
