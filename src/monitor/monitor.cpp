@@ -18,7 +18,7 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
+Monitor::Monitor() : profile_(defaultProfilePath(), errorLog_), nm_(NmRemoteAccess::systemBusAddress()) {
   remote_.setHangUpListener(&notices_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);

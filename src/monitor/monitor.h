@@ -72,6 +72,7 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
 
  private:
   SystemClock clock_;
+  StderrLog errorLog_;
   QSettingsProfile profile_;
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
@@ -90,7 +91,6 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // The tray icon is the notifier's fallback where no notification service answers.
   DesktopNotifier notifier_{QDBusConnection::sessionBus()};
-  StderrLog errorLog_;
   LimitNotices notices_{remote_, notifier_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};

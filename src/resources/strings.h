@@ -58,10 +58,11 @@ inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数�
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
-// Lines on standard error for an administrator: the profile's path or key, then the cause.
-inline constexpr const char* ProfileNotAFile =
-    "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
-inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
+// Lines on standard error for an administrator: %1 is the profile's path or its keys, %2 the
+// cause.
+inline constexpr std::string_view ProfileNotAFile =
+    "Varnel: %1 は通常のファイルではないため、読み書きしません。";
+inline constexpr std::string_view ProfileWriteFailed = "Varnel: %1 を保存できません: %2";
 inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.

@@ -15,7 +15,6 @@
 #include <QVariant>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -88,7 +87,7 @@ bool QSettingsProfile::usable() {
   if (fileKind(path_) != FileKind::other) return true;
   if (!refusedNotice_) {
     refusedNotice_ = true;
-    std::fprintf(stderr, strings::ProfileNotAFile, QFile::encodeName(path_).constData());
+    log_.writeLine(toQString(strings::ProfileNotAFile).arg(path_).toStdString());
   }
   return false;
 }
@@ -136,8 +135,7 @@ void QSettingsProfile::write(std::string_view section, std::string_view key, con
   const QString name = settingsKey(section, key);
   const QString cause = replaceFile(name, value);
   if (cause.isEmpty()) return;
-  std::fprintf(stderr, strings::ProfileWriteFailed, name.toUtf8().constData(),
-               cause.toUtf8().constData());
+  log_.writeLine(toQString(strings::ProfileWriteFailed).arg(name, cause).toStdString());
 }
 
 QString QSettingsProfile::replaceFile(const QString& key, const QString& value) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "framework/error_log.h"
 #include "store/profile.h"
 
 namespace varnel {
@@ -16,10 +17,10 @@ namespace varnel {
 // readable by its owner only, as it holds the password hash. The file is used only while it
 // is a regular file (a symbolic link to one is followed); anything else reads as absent and
 // is never written. Writers hold an flock on "<file>.lock", waited for a bounded time. A write
-// that fails is dropped, with one line on standard error.
+// that fails is dropped, with one line in the error log.
 class QSettingsProfile final : public Profile {
  public:
-  explicit QSettingsProfile(QString path) : path_(std::move(path)) {}
+  QSettingsProfile(QString path, ErrorLog& log) : path_(std::move(path)), log_(log) {}
 
   // The longest wait for the writers' lock; a writer holds it for a few milliseconds.
   static constexpr int LockWaitMs = 250;
@@ -38,10 +39,11 @@ class QSettingsProfile final : public Profile {
   void write(std::string_view section, std::string_view key, const QString& value);
   // Gives the cause of a failure, empty on success.
   QString replaceFile(const QString& key, const QString& value);
-  // Whether the path may be read and written; says once on standard error when not.
+  // Whether the path may be read and written; says once in the log when not.
   bool usable();
 
   QString path_;
+  ErrorLog& log_;
   bool refusedNotice_ = false;
 };
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/error_log.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 
@@ -21,7 +22,8 @@ int main(int argc, char** argv) {
   std::uint32_t round = 0;
   if (std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), round).ec != std::errc{}) return 2;
 
-  varnel::QSettingsProfile profile(QString::fromLocal8Bit(argv[1]));
+  varnel::StderrLog log;
+  varnel::QSettingsProfile profile(QString::fromLocal8Bit(argv[1]), log);
   varnel::SettingsStore store(profile);
   // Already in the hash form, so saveAll writes it as it is and does not spend time hashing.
   std::string password = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";

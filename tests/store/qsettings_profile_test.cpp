@@ -20,6 +20,7 @@
 #include <ostream>
 #include <string>
 
+#include "framework/fake_error_log.h"
 #include "store/password.h"
 #include "store/settings_store.h"
 #include "store/stored_fields.h"
@@ -27,8 +28,10 @@
 namespace varnel {
 namespace {
 
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
 
 // Ends the test process (and so fails the test) should anything here block for good.
 class Deadline {
@@ -36,12 +39,6 @@ class Deadline {
   Deadline() { ::alarm(20); }
   ~Deadline() { ::alarm(0); }
 };
-
-int lineCount(const std::string& text) {
-  int lines = 0;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
-  return lines;
-}
 
 // A profile in a fresh temporary folder that also stands in for $XDG_CONFIG_HOME, with the
 // usual umask 022, so that nothing here reaches the real ~/.config.
@@ -83,6 +80,7 @@ class QSettingsProfileTest : public testing::Test {
   }
 
   QTemporaryDir dir_;
+  FakeErrorLog log_;
   QString path_;
   QByteArray savedXdg_;
   bool hadXdg_ = false;
@@ -101,7 +99,7 @@ TEST_F(QSettingsProfileTest, DefaultPathIsUnderTheConfigHome) {
 }
 
 TEST_F(QSettingsProfileTest, FirstStartKeepsTheDefaultsAndTheFirstResetCreatesAnOwnerOnlyFile) {
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.load(store);
@@ -127,14 +125,14 @@ TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
   saved.meter.HangUpTime = 4294967295u;
   saved.Password = makePasswordValue("pw");
   {
-    QSettingsProfile profile(path_);
+    QSettingsProfile profile(path_, log_);
     SettingsStore store(profile);
     saved.save(store);
     store.saveWindowPos(-20, 15);
   }
   EXPECT_THAT(fileText().toStdString(), HasSubstr("HangUpTime=4294967295\n"));
 
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields loaded;
   loaded.load(store);
@@ -161,7 +159,7 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
       "ResetDayNext=20240601\n"
       "TotalTimeP=77\n"
       "TotalTimeI=\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f = StoredFields::distinct();
   // Values that are not unsigned decimals leave their fields alone; the readable ones count.
@@ -190,7 +188,7 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
 
 TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
   writeFile("[Settings]\nPassword=legacy\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.save(store);
@@ -200,7 +198,7 @@ TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
 
 TEST_F(QSettingsProfileTest, LegacyPlainPasswordOpensTheGateAndIsHashedAtTheNextFullSave) {
   writeFile("[Settings]\nPassword=abc123\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.load(store);
@@ -220,7 +218,7 @@ TEST_F(QSettingsProfileTest, WriteMakesAnExistingFileOwnerOnly) {
   writeFile("[Data]\nTotalTimeP=5\n");
   ASSERT_TRUE(QFile::setPermissions(
       path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   profile.writeInt("Data", "TotalTimeI", 7);
   EXPECT_EQ(fileMode(), 0600u);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
@@ -232,7 +230,7 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   QFile blocker(dir_.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
+  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf", log_);
   SettingsStore store(profile);
   StoredFields f;
   f.meter.TotalTimeP = 900;
@@ -254,15 +252,13 @@ TEST_F(QSettingsProfileTest, FailedWritesSayWhichKeyAndWhyOnStandardError) {
   QFile blocker(dir_.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
+  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf", log_);
   SettingsStore store(profile);
-  testing::internal::CaptureStderr();
   store.saveReset(20240701);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lineCount(said), 3) << said;
-  EXPECT_THAT(said, HasSubstr("Data/ResetDayNext を保存できません: mkdir "));
-  EXPECT_THAT(said, HasSubstr("Data/TotalTimeP を保存できません"));
-  EXPECT_THAT(said, HasSubstr("Data/TotalTimeI を保存できません"));
+  EXPECT_THAT(log_.lines,
+              ElementsAre(HasSubstr("Data/ResetDayNext を保存できません: mkdir "),
+                          HasSubstr("Data/TotalTimeP を保存できません"),
+                          HasSubstr("Data/TotalTimeI を保存できません")));
 }
 
 // What stands where the profile should be, made in the test's folder.
@@ -283,18 +279,15 @@ TEST_P(NotAFile, ReadsAsAbsentIsNeverWrittenAndIsNamedOnce) {
   struct stat before {};
   ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &before), 0);
   const Deadline deadline;
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
-  testing::internal::CaptureStderr();
   StoredFields f = StoredFields::distinct();
   const StoredFields expected = f;
   f.load(store);
   f.save(store);
   store.saveWindowPos(1, 2);
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f, expected);
-  EXPECT_EQ(lineCount(said), 1) << said;
-  EXPECT_THAT(said, HasSubstr("通常のファイルではない"));
+  EXPECT_THAT(log_.lines, ElementsAre(HasSubstr("通常のファイルではない")));
   struct stat after {};
   ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -334,12 +327,12 @@ TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
   }
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).absolutePath()));
   ASSERT_TRUE(QFile::link(real, path_));
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
   profile.writeInt("Data", "TotalTimeI", 7);
   EXPECT_EQ(QFileInfo(path_).symLinkTarget(), real);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
-  QSettingsProfile direct(real);
+  QSettingsProfile direct(real, log_);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeP", 0), 5u);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeI", 0), 7u);
 }
@@ -375,17 +368,14 @@ TEST_P(Lock, IsWaitedForABoundedTimeAndNeverRemoved) {
   struct stat before {};
   ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
   const Deadline deadline;
-  QSettingsProfile profile(path_);
-  testing::internal::CaptureStderr();
+  QSettingsProfile profile(path_, log_);
   profile.writeInt("Data", "TotalTimeP", 9);
-  const std::string said = testing::internal::GetCapturedStderr();
   if (GetParam().written) {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 9u);
-    EXPECT_EQ(said, "");
+    EXPECT_THAT(log_.lines, ElementsAre());
   } else {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
-    EXPECT_THAT(said, testing::StartsWith("Varnel: Data/TotalTimeP を保存できません: "));
-    EXPECT_EQ(lineCount(said), 1) << said;
+    EXPECT_THAT(log_.lines, ElementsAre(StartsWith("Varnel: Data/TotalTimeP を保存できません: ")));
   }
   struct stat after {};
   ASSERT_EQ(::lstat(lockName.constData(), &after), 0) << "lock file removed";
