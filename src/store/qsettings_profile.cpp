@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <variant>
 
 #include "resources/strings.h"
 #include "store/value_text.h"
@@ -31,6 +32,12 @@ QString toQString(std::string_view text) {
 
 QString settingsKey(std::string_view section, std::string_view key) {
   return toQString(section) + u'/' + toQString(key);
+}
+
+// Integers are kept as plain decimals, which is what readInt reads.
+QString text(const ProfileValue& v) {
+  if (const auto* number = std::get_if<std::uint32_t>(&v.value)) return QString::number(*number);
+  return toQString(std::get<std::string_view>(v.value));
 }
 
 enum class FileKind { missing, regular, other };
@@ -120,31 +127,24 @@ std::string QSettingsProfile::readText(std::string_view section, std::string_vie
   }
 }
 
-void QSettingsProfile::writeInt(std::string_view section, std::string_view key,
-                                std::uint32_t value) {
-  write(section, key, QString::number(value));
-}
-
-void QSettingsProfile::writeText(std::string_view section, std::string_view key,
-                                 std::string_view text) {
-  write(section, key, toQString(text));
-}
-
-void QSettingsProfile::write(std::string_view section, std::string_view key, const QString& value) {
+void QSettingsProfile::write(std::span<const ProfileValue> values) {
   if (!usable()) return;  // said once already
-  const QString name = settingsKey(section, key);
-  const QString cause = replaceFile(name, value);
+  const QString cause = replaceFile(values);
   if (cause.isEmpty()) return;
-  log_.writeLine(toQString(strings::ProfileWriteFailed).arg(name, cause).toStdString());
+  QStringList keys;
+  for (const ProfileValue& v : values) keys.append(settingsKey(v.section, v.key));
+  log_.writeLine(toQString(strings::ProfileWriteFailed)
+                     .arg(keys.join(QStringLiteral(", ")), cause)
+                     .toStdString());
 }
 
-QString QSettingsProfile::replaceFile(const QString& key, const QString& value) {
+QString QSettingsProfile::replaceFile(std::span<const ProfileValue> values) {
   const QFileInfo info(path_);
   if (!QDir().mkpath(info.absolutePath())) {
     return QStringLiteral("mkdir ") + info.absolutePath() + QStringLiteral(": ") +
            QString::fromLocal8Bit(std::strerror(errno));
   }
-  // Another copy of the program writes one key at a time too, and waits for this one.
+  // Another copy of the program waits for this one, and this one for it.
   WriterLock lock;
   if (QString cause = lock.take(info.absoluteFilePath() + QStringLiteral(".lock"), LockWaitMs);
       !cause.isEmpty()) {
@@ -164,9 +164,9 @@ QString QSettingsProfile::replaceFile(const QString& key, const QString& value) 
   }
   copy.close();
   {
-    // QSettings parses the copy and writes it anew with the value, keeping its mode.
+    // QSettings parses the copy and writes it anew with the values, keeping its mode.
     QSettings settings(copy.fileName(), QSettings::IniFormat);
-    settings.setValue(key, value);
+    for (const ProfileValue& v : values) settings.setValue(settingsKey(v.section, v.key), text(v));
     settings.sync();
     // A format error only means that lines of a hand-edited file were dropped.
     if (settings.status() == QSettings::AccessError) return QStringLiteral("QSettings");

@@ -12,8 +12,9 @@
 namespace varnel {
 
 // Every call opens the file afresh, does its one operation and, for a write, replaces the
-// file at once: under the lock, QSettings writes a complete new copy beside it, which is
-// renamed over the file, so the file always holds a complete set of values. The copy is
+// file at once: under the lock, QSettings writes a complete new copy beside it with all the
+// values of the write, which is renamed over the file, so the file always holds a complete set
+// of values. The copy is
 // readable by its owner only, as it holds the password hash. The file is used only while it
 // is a regular file (a symbolic link to one is followed); anything else reads as absent and
 // is never written. Writers hold an flock on "<file>.lock", waited for a bounded time. A write
@@ -29,16 +30,14 @@ class QSettingsProfile final : public Profile {
                         std::uint32_t fallback) override;
   std::string readText(std::string_view section, std::string_view key,
                        std::string_view fallback) override;
-  void writeInt(std::string_view section, std::string_view key, std::uint32_t value) override;
-  void writeText(std::string_view section, std::string_view key, std::string_view text) override;
+  void write(std::span<const ProfileValue> values) override;
 
   const QString& path() const { return path_; }
 
  private:
   QVariant read(std::string_view section, std::string_view key);
-  void write(std::string_view section, std::string_view key, const QString& value);
   // Gives the cause of a failure, empty on success.
-  QString replaceFile(const QString& key, const QString& value);
+  QString replaceFile(std::span<const ProfileValue> values);
   // Whether the path may be read and written; says once in the log when not.
   bool usable();
 

@@ -26,6 +26,8 @@ struct StoredValues {
 
 inline constexpr std::uint32_t MaxResetDay = 31;
 
+// Each save is one write of the profile, so that a save is kept whole or not at all and the
+// file is replaced once, not once per key.
 class SettingsStore {
  public:
   explicit SettingsStore(Profile& profile) : profile_(profile) {}
@@ -35,7 +37,7 @@ class SettingsStore {
   void loadAll(StoredValues& values);
   // Writes them in the same order; a plain Password is first replaced by its hash form, in
   // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
-  // Password write is skipped and the next full save tries again.
+  // Password is left out of the write and the next full save tries again.
   void saveAll(StoredValues& values);
   // Writes TotalTimeP or TotalTimeI.
   void saveTotal(LineKind kind, const UsageMeter& meter);

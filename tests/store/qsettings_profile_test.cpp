@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,11 +15,14 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "framework/fake_error_log.h"
 #include "store/password.h"
@@ -38,6 +42,45 @@ class Deadline {
  public:
   Deadline() { ::alarm(20); }
   ~Deadline() { ::alarm(0); }
+};
+
+void writeInt(Profile& profile, std::string_view section, std::string_view key,
+              std::uint32_t value) {
+  const ProfileValue v{section, key, value};
+  profile.write({&v, 1});
+}
+
+// What an inotify watch on a folder sees: the names moved into it. The kernel queues each
+// event before the call that causes it returns, so nothing needs waiting for.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool valid() const { return fd_ >= 0; }
+
+  // The names moved in since the last call.
+  std::vector<std::string> movedIn() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) names.emplace_back(event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
 };
 
 // A profile in a fresh temporary folder that also stands in for $XDG_CONFIG_HOME, with the
@@ -143,6 +186,37 @@ TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
   EXPECT_EQ(pos.top, 15);
 }
 
+TEST_F(QSettingsProfileTest, EachSaveReplacesTheFileOnceWithAllItsValues) {
+  QSettingsProfile profile(path_, log_);
+  SettingsStore store(profile);
+  StoredFields f = StoredFields::distinct();
+  f.save(store);
+  FolderWatch watch(QFileInfo(path_).absolutePath());
+  ASSERT_TRUE(watch.valid());
+  const struct {
+    const char* name;
+    std::function<void()> save;
+  } saves[] = {
+      {"saveAll", [&] { f.save(store); }},
+      {"saveTotal", [&] { store.saveTotal(LineKind::phone, f.meter); }},
+      {"saveReset", [&] { store.saveReset(20240701); }},
+      {"saveWindowPos", [&] { store.saveWindowPos(-20, 15); }},
+  };
+  for (const auto& s : saves) {
+    s.save();
+    const std::vector<std::string> moved = watch.movedIn();
+    EXPECT_EQ(std::count(moved.begin(), moved.end(), "Varnel.conf"), 1) << s.name;
+  }
+  StoredFields expected = f;
+  expected.period.ResetDayNext = 20240701;
+  expected.meter.TotalTimeP = expected.meter.TotalTimeI = 0;
+  StoredFields loaded;
+  loaded.load(store);
+  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(store.loadWindowPos().left, -20);
+  EXPECT_THAT(log_.lines, ElementsAre());
+}
+
 TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNextWrite) {
   writeFile(
       "\x01\x02garbage\xff\n"
@@ -219,7 +293,7 @@ TEST_F(QSettingsProfileTest, WriteMakesAnExistingFileOwnerOnly) {
   ASSERT_TRUE(QFile::setPermissions(
       path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
   QSettingsProfile profile(path_, log_);
-  profile.writeInt("Data", "TotalTimeI", 7);
+  writeInt(profile, "Data", "TotalTimeI", 7);
   EXPECT_EQ(fileMode(), 0600u);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
@@ -248,7 +322,7 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   EXPECT_EQ(store.loadWindowPos().left, 0);
 }
 
-TEST_F(QSettingsProfileTest, FailedWritesSayWhichKeyAndWhyOnStandardError) {
+TEST_F(QSettingsProfileTest, AFailedSaveIsOneLineWithItsKeysAndTheCause) {
   QFile blocker(dir_.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
@@ -256,9 +330,8 @@ TEST_F(QSettingsProfileTest, FailedWritesSayWhichKeyAndWhyOnStandardError) {
   SettingsStore store(profile);
   store.saveReset(20240701);
   EXPECT_THAT(log_.lines,
-              ElementsAre(HasSubstr("Data/ResetDayNext を保存できません: mkdir "),
-                          HasSubstr("Data/TotalTimeP を保存できません"),
-                          HasSubstr("Data/TotalTimeI を保存できません")));
+              ElementsAre(HasSubstr(
+                  "Data/ResetDayNext, Data/TotalTimeP, Data/TotalTimeI を保存できません: mkdir ")));
 }
 
 // What stands where the profile should be, made in the test's folder.
@@ -329,7 +402,7 @@ TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
   ASSERT_TRUE(QFile::link(real, path_));
   QSettingsProfile profile(path_, log_);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
-  profile.writeInt("Data", "TotalTimeI", 7);
+  writeInt(profile, "Data", "TotalTimeI", 7);
   EXPECT_EQ(QFileInfo(path_).symLinkTarget(), real);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
   QSettingsProfile direct(real, log_);
@@ -369,7 +442,7 @@ TEST_P(Lock, IsWaitedForABoundedTimeAndNeverRemoved) {
   ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
   const Deadline deadline;
   QSettingsProfile profile(path_, log_);
-  profile.writeInt("Data", "TotalTimeP", 9);
+  writeInt(profile, "Data", "TotalTimeP", 9);
   if (GetParam().written) {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 9u);
     EXPECT_THAT(log_.lines, ElementsAre());
