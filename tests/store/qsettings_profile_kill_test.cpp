@@ -116,7 +116,7 @@ std::optional<std::map<std::string, std::string>> parseFile(const QString& path)
   return values;
 }
 
-// The rounds of the values in write order, or a failure saying what is wrong.
+// The rounds of the values in write order, WinPos last, or a failure saying what is wrong.
 testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::string>& values,
                                           std::vector<std::uint32_t>& rounds) {
   if (values.size() != kIntKeys.size() + 2) {
@@ -137,13 +137,17 @@ testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::strin
   if (winPos == values.end()) return testing::AssertionFailure() << "WinPos missing";
   const WindowPos pos = parseWindowPos(winPos->second);
   if (pos.top != -pos.left) return testing::AssertionFailure() << "WinPos=" << winPos->second;
-  rounds.push_back(static_cast<std::uint32_t>(pos.left));
-  // Written in this order: a prefix from round n, the rest from round n - 1.
-  for (std::size_t i = 1; i < rounds.size(); ++i) {
-    if (rounds[i] > rounds[i - 1] || rounds.front() - rounds[i] > 1) {
-      return testing::AssertionFailure() << "values from rounds that do not follow each other";
-    }
+  // A full save is one write: its values all come from one round. WinPos, saved after it,
+  // is from that round or the one before.
+  for (const std::uint32_t round : rounds) {
+    if (round != rounds.front()) return testing::AssertionFailure() << "a full save torn apart";
   }
+  const auto winPosRound = static_cast<std::uint32_t>(pos.left);
+  if (winPosRound != rounds.front() && winPosRound + 1 != rounds.front()) {
+    return testing::AssertionFailure() << "WinPos=" << winPos->second << " beside round "
+                                       << rounds.front();
+  }
+  rounds.push_back(winPosRound);
   return testing::AssertionSuccess();
 }
 
