@@ -1,10 +1,10 @@
 // The stored Password value: libsodium's Argon2id string, or a plain text of earlier versions.
+#include "store/password.h"
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include "store/password.h"
 
 namespace varnel {
 

@@ -44,9 +44,9 @@ void SettingsStore::saveAll(StoredValues& values) {
     }
   }
   std::vector<ProfileValue> written = {
-      {kSettings, "FmtTime", FmtTime},        {kSettings, "ObsTime", meter.ObsTime},
+      {kSettings, "FmtTime", FmtTime},          {kSettings, "ObsTime", meter.ObsTime},
       {kSettings, "ResetDay", period.ResetDay}, {kSettings, "HangUpTime", meter.HangUpTime},
-      {kSettings, "AdvTimeP", meter.AdvTimeP}, {kSettings, "AdvTimeI", meter.AdvTimeI}};
+      {kSettings, "AdvTimeP", meter.AdvTimeP},  {kSettings, "AdvTimeI", meter.AdvTimeI}};
   // A plain value left over here could not be hashed; it never goes to the profile in clear.
   if (Password.empty() || isPasswordHash(Password)) {
     written.push_back({kSettings, "Password", std::string_view(Password)});

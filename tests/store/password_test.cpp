@@ -1,11 +1,11 @@
+#include "store/password.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "store/password.h"
 
 namespace varnel {
 namespace {
