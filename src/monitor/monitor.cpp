@@ -18,7 +18,9 @@ class NotificationEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath(), errorLog_), nm_(NmRemoteAccess::systemBusAddress()) {
+Monitor::Monitor()
+    : profile_(defaultProfilePath(), errorLog_), nm_(NmRemoteAccess::systemBusAddress()) {
+  profile_.removeLeftovers();
   remote_.setHangUpListener(&notices_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);

@@ -12,13 +12,14 @@
 namespace varnel {
 
 // Every call opens the file afresh, does its one operation and, for a write, replaces the
-// file at once: under the lock, QSettings writes a complete new copy beside it with all the
-// values of the write, which is renamed over the file, so the file always holds a complete set
-// of values. The copy is
-// readable by its owner only, as it holds the password hash. The file is used only while it
-// is a regular file (a symbolic link to one is followed); anything else reads as absent and
-// is never written. Writers hold an flock on "<file>.lock", waited for a bounded time. A write
-// that fails is dropped, with one line in the error log.
+// file at once: under the lock, QSettings writes a complete new copy with all the values of
+// the write, which is renamed over the file, so the file always holds a complete set of
+// values. The copy is made in a folder of its own beside the file, "<file>.XXXXXX", open to
+// its owner only, as the copy holds the password hash; whatever QSettings makes while writing
+// stays in there and goes with it. The file is used only while it is a regular file (a
+// symbolic link to one is followed); anything else reads as absent and is never written.
+// Writers hold an flock on "<file>.lock", waited for a bounded time. A write that fails is
+// dropped, with one line in the error log.
 class QSettingsProfile final : public Profile {
  public:
   QSettingsProfile(QString path, ErrorLog& log) : path_(std::move(path)), log_(log) {}
@@ -32,6 +33,12 @@ class QSettingsProfile final : public Profile {
                        std::string_view fallback) override;
   void write(std::span<const ProfileValue> values) override;
 
+  // Removes what writes cut short by a crash left beside the file: the folders of writes of
+  // this version and the copies, lock files and new files of earlier versions, those of the
+  // user only. Under the writers' lock, so no write is halfway through; when another copy of
+  // the program holds it for longer than LockWaitMs, nothing is removed. Called at start.
+  void removeLeftovers();
+
   const QString& path() const { return path_; }
 
  private:
@@ -40,6 +47,7 @@ class QSettingsProfile final : public Profile {
   QString replaceFile(std::span<const ProfileValue> values);
   // Whether the path may be read and written; says once in the log when not.
   bool usable();
+  QString lockPath() const;
 
   QString path_;
   ErrorLog& log_;

@@ -1,4 +1,5 @@
-// Test helper: saves everything through the real profile in a loop until it is killed.
+// Test helper: removes the leftovers of the last kill and then saves everything through the
+// real profile in a loop until it is killed.
 // Usage: store_kill_writer FILE FIRST_ROUND. Round n writes every integer as n and WinPos as
 // "n,-n", so a reader can tell which round each value comes from. Prints "ready" once the
 // first round is complete.
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
 
   varnel::StderrLog log;
   varnel::QSettingsProfile profile(QString::fromLocal8Bit(argv[1]), log);
+  profile.removeLeftovers();  // as the program does at start
   varnel::SettingsStore store(profile);
   // Already in the hash form, so saveAll writes it as it is and does not spend time hashing.
   std::string password = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";

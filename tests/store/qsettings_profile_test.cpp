@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "framework/fake_error_log.h"
+#include "store/leftovers.h"
 #include "store/password.h"
 #include "store/settings_store.h"
 #include "store/stored_fields.h"
@@ -36,6 +39,7 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
 using testing::StartsWith;
+using testing::Truly;
 
 // Ends the test process (and so fails the test) should anything here block for good.
 class Deadline {
@@ -50,12 +54,15 @@ void writeInt(Profile& profile, std::string_view section, std::string_view key,
   profile.write({&v, 1});
 }
 
-// What an inotify watch on a folder sees: the names moved into it. The kernel queues each
-// event before the call that causes it returns, so nothing needs waiting for.
+// What an inotify watch on a folder sees: the names made in it and the names moved into it.
+// The kernel queues each event before the call that causes it returns, so nothing needs
+// waiting for.
 class FolderWatch {
  public:
   explicit FolderWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    if (fd_ >= 0) ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_MOVED_TO);
+    if (fd_ >= 0) {
+      ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
   }
   FolderWatch(const FolderWatch&) = delete;
   FolderWatch& operator=(const FolderWatch&) = delete;
@@ -65,18 +72,25 @@ class FolderWatch {
 
   bool valid() const { return fd_ >= 0; }
 
-  // The names moved in since the last call.
-  std::vector<std::string> movedIn() {
-    std::vector<std::string> names;
+  struct Seen {
+    std::vector<std::string> created;
+    std::vector<std::string> movedIn;
+  };
+
+  // What happened since the last call.
+  Seen take() {
+    Seen seen;
     alignas(inotify_event) char buffer[4096];
     for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
       for (ssize_t at = 0; at < got;) {
         const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-        if (event->len > 0) names.emplace_back(event->name);
+        if (event->len > 0) {
+          ((event->mask & IN_CREATE) != 0 ? seen.created : seen.movedIn).emplace_back(event->name);
+        }
         at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
       }
     }
-    return names;
+    return seen;
   }
 
  private:
@@ -204,8 +218,13 @@ TEST_F(QSettingsProfileTest, EachSaveReplacesTheFileOnceWithAllItsValues) {
   };
   for (const auto& s : saves) {
     s.save();
-    const std::vector<std::string> moved = watch.movedIn();
-    EXPECT_EQ(std::count(moved.begin(), moved.end(), "Varnel.conf"), 1) << s.name;
+    // One copy, in the writer's own folder, and one rename of it over the file.
+    const FolderWatch::Seen seen = watch.take();
+    EXPECT_THAT(seen.created, ElementsAre(Truly([](const std::string& name) {
+                  return isWriterFolderName("Varnel.conf", name);
+                })))
+        << s.name;
+    EXPECT_THAT(seen.movedIn, ElementsAre("Varnel.conf")) << s.name;
   }
   StoredFields expected = f;
   expected.period.ResetDayNext = 20240701;
@@ -329,9 +348,10 @@ TEST_F(QSettingsProfileTest, AFailedSaveIsOneLineWithItsKeysAndTheCause) {
   QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf", log_);
   SettingsStore store(profile);
   store.saveReset(20240701);
-  EXPECT_THAT(log_.lines,
-              ElementsAre(HasSubstr(
-                  "Data/ResetDayNext, Data/TotalTimeP, Data/TotalTimeI を保存できません: mkdir ")));
+  EXPECT_THAT(log_.lines, ElementsAre("Varnel: Data/ResetDayNext, Data/TotalTimeP, Data/TotalTimeI "
+                                      "を保存できません: " +
+                                      (dir_.path() + "/blocker/Quillfen: ").toStdString() +
+                                      std::strerror(ENOTDIR)));
 }
 
 // What stands where the profile should be, made in the test's folder.
@@ -408,6 +428,105 @@ TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
   QSettingsProfile direct(real, log_);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeP", 0), 5u);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeI", 0), 7u);
+}
+
+// Everything in a folder, "/" after the name of a folder, sorted.
+QStringList entriesOf(const QString& folder) {
+  QStringList names;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(
+           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    names.append(entry.fileName() + (entry.isDir() && !entry.isSymLink() ? "/" : ""));
+  }
+  return names;
+}
+
+class Leftovers : public QSettingsProfileTest {
+ protected:
+  void SetUp() override {
+    QSettingsProfileTest::SetUp();
+    folder_ = QFileInfo(path_).absolutePath();
+    writeFile("[Data]\nTotalTimeP=5\n");
+  }
+
+  void plantFile(const QString& name, QFile::Permissions mode) {
+    QFile file(folder_ + '/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\nPassword=$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA\n");
+    ASSERT_TRUE(file.setPermissions(mode));
+  }
+
+  void plantFolder(const QString& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder_ + '/' + name).constData(), mode), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_ + '/' + name).constData(), mode), 0);
+  }
+
+  QString folder_;
+};
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kReadable = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+
+TEST_F(Leftovers, OfCutShortWritesAreRemovedAndEverythingElseIsKept) {
+  // What writes killed halfway leave: a writer's folder with its copy and QSettings's lock,
+  // and what earlier versions left straight beside the file.
+  plantFolder("Varnel.conf.a1B2c3", 0700);
+  plantFile("Varnel.conf.a1B2c3/Varnel.conf", kOwnerOnly);
+  plantFile("Varnel.conf.a1B2c3/Varnel.conf.lock", kReadable);
+  plantFile("Varnel.conf.yQULdD", kOwnerOnly);
+  plantFile("Varnel.conf.yQULdD.lock", kReadable);
+  plantFile("Varnel.conf.yQULdD.wWpYlU", kOwnerOnly);
+  // The user's own, another program's, and what no write of the program makes.
+  QStringList kept = {"Varnel.conf", "Varnel.conf.lock"};
+  for (const char* name :
+       {"Varnel.conf.bak", "Varnel.conf.backup", "Other.conf.yQULdD", "Varnel.conf.yQULdD.orig"}) {
+    plantFile(name, kOwnerOnly);
+    kept.append(name);
+  }
+  plantFolder("Varnel.conf.Saved1", 0755);
+  kept.append("Varnel.conf.Saved1/");
+  ASSERT_TRUE(QFile::link(dir_.path() + "/elsewhere", folder_ + "/Varnel.conf.zXcVbN"));
+  kept.append("Varnel.conf.zXcVbN");
+  // Another user's, where the test may give a file away.
+  plantFile("Varnel.conf.hJkLmN", kOwnerOnly);
+  if (::chown(QFile::encodeName(folder_ + "/Varnel.conf.hJkLmN").constData(), 65534, 65534) == 0) {
+    kept.append("Varnel.conf.hJkLmN");
+  } else {
+    ASSERT_TRUE(QFile::remove(folder_ + "/Varnel.conf.hJkLmN"));
+  }
+  QFile lock(path_ + ".lock");
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.close();
+
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  kept.sort();
+  EXPECT_EQ(entriesOf(folder_), kept);
+  EXPECT_EQ(fileText(), "[Data]\nTotalTimeP=5\n");
+  EXPECT_THAT(log_.lines, ElementsAre());
+}
+
+TEST_F(Leftovers, StayWhileAnotherCopyHoldsTheWritersLock) {
+  plantFile("Varnel.conf.yQULdD", kOwnerOnly);
+  const int held = ::open(QFile::encodeName(path_ + ".lock").constData(), O_RDONLY | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  EXPECT_TRUE(QFile::exists(folder_ + "/Varnel.conf.yQULdD"));
+  ::close(held);
+  profile.removeLeftovers();
+  EXPECT_FALSE(QFile::exists(folder_ + "/Varnel.conf.yQULdD"));
+}
+
+TEST_F(Leftovers, BesideTheFileALinkNames) {
+  const QString real = dir_.path() + "/dotfiles/Varnel.conf";
+  ASSERT_TRUE(QDir().mkpath(dir_.path() + "/dotfiles"));
+  ASSERT_TRUE(QFile::rename(path_, real));
+  ASSERT_TRUE(QFile::link(real, path_));
+  ASSERT_EQ(::mkdir(QFile::encodeName(real + ".x1Y2z3").constData(), 0700), 0);
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  EXPECT_EQ(entriesOf(dir_.path() + "/dotfiles"), QStringList{"Varnel.conf"});
 }
 
 // The writers' lock as a test makes it: a file descriptor it may hold, closed at the end.
