@@ -64,6 +64,11 @@ inline constexpr std::string_view ProfileNotAFile =
     "Varnel: %1 は通常のファイルではないため、読み書きしません。";
 inline constexpr std::string_view ProfileWriteFailed = "Varnel: %1 を保存できません: %2";
 inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
+inline constexpr std::string_view CauseDiskFull = "ディスクの空きがありません";
+inline constexpr std::string_view CauseAccessDenied = "書き込む権限がありません";
+inline constexpr std::string_view CauseReadOnly = "読み取り専用のファイルシステムです";
+// QSettings failed and the file system shows no reason.
+inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しました";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";

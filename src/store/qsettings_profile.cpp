@@ -16,13 +16,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <thread>
 #include <variant>
 
 #include "resources/strings.h"
 #include "store/leftovers.h"
 #include "store/value_text.h"
+#include "store/write_failure.h"
 
 namespace varnel {
 
@@ -56,8 +56,7 @@ FileKind fileKind(const QString& path) {
 
 // The cause of a failed step, after the path it failed on.
 QString failure(const QString& path, int error) {
-  if (error == 0) return path + QStringLiteral(": QSettings");
-  return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+  return path + QStringLiteral(": ") + QString::fromStdString(failureCause(error));
 }
 
 // The writers' lock: an flock on "<file>.lock". The kernel drops it when its holder ends, so
@@ -235,8 +234,9 @@ QString QSettingsProfile::replaceFile(std::span<const ProfileValue> values) {
     return failure(QFileInfo(target).absolutePath(), error);
   }
   const QString copy = folder.path() + u'/' + QFileInfo(target).fileName();
+  // Failures in the folder are told by the file's name: the folder is gone by then.
   if (const int error = copyFile(exists ? target : QString(), copy); error != 0) {
-    return failure(copy, error);
+    return failure(target, error);
   }
   {
     // QSettings parses the copy and writes it anew with the values, keeping its mode.
@@ -245,7 +245,7 @@ QString QSettingsProfile::replaceFile(std::span<const ProfileValue> values) {
     settings.sync();
     // A format error only means that lines of a hand-edited file were dropped.
     if (settings.status() == QSettings::AccessError) {
-      return failure(folder.path(), settingsFailure(folder.path()));
+      return failure(target, settingsFailure(folder.path()));
     }
   }
   if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) {
