@@ -137,7 +137,7 @@ int copyFile(const QString& from, const QString& to) {
     error = in < 0 ? errno : pump(in, out);
     if (in >= 0) ::close(in);
   }
-  // A full disk may show only here.
+  // Some file systems tell of a write that did not fit only when the file is closed.
   if (::close(out) != 0 && error == 0) error = errno;
   return error;
 }
