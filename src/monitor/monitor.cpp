@@ -8,12 +8,12 @@ namespace varnel {
 
 namespace {
 
-constexpr auto NotificationEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
+constexpr auto LineEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
 
-class NotificationEvent final : public QEvent {
+class PostedLineEvent final : public QEvent {
  public:
-  explicit NotificationEvent(Notification n) : QEvent(NotificationEventType), notification(n) {}
-  const Notification notification;
+  explicit PostedLineEvent(LineEvent n) : QEvent(LineEventType), lineEvent(n) {}
+  const LineEvent lineEvent;
 };
 
 }  // namespace
@@ -39,8 +39,8 @@ void Monitor::destroy() {
   controller_.shutDown();
 }
 
-void Monitor::post(Notification n) {
-  QCoreApplication::postEvent(this, new NotificationEvent(n));
+void Monitor::post(LineEvent n) {
+  QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
 
 void Monitor::command(std::uint32_t id) {
@@ -87,8 +87,8 @@ void Monitor::timerEvent(QTimerEvent*) {
 
 void Monitor::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
-  if (event->type() == NotificationEventType && !destroyed_) {
-    controller_.handle(static_cast<NotificationEvent*>(event)->notification);
+  if (event->type() == LineEventType && !destroyed_) {
+    controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);
   }
 }
 

@@ -67,18 +67,18 @@ void MonitorController::onNetDown() {
   p_.store.saveTotal(LineKind::net, s_.meter);
 }
 
-void MonitorController::handle(Notification n) {
+void MonitorController::handle(LineEvent n) {
   switch (n) {
-    case Notification::LineUp:
+    case LineEvent::LineUp:
       onLineUp();
       break;
-    case Notification::LineDown:
+    case LineEvent::LineDown:
       onLineDown();
       break;
-    case Notification::NetUp:
+    case LineEvent::NetUp:
       onNetUp();
       break;
-    case Notification::NetDown:
+    case LineEvent::NetDown:
       onNetDown();
       break;
   }

@@ -63,7 +63,7 @@ class MonitorController {
   void onLineDown();
   void onNetUp();
   void onNetDown();
-  void handle(Notification n);
+  void handle(LineEvent n);
   void shutDown();
 
  private:

@@ -31,11 +31,11 @@ bool StdThreadStarter::start(std::thread& thread, std::function<void()> body) {
 }
 
 ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
-                                     NotificationPoster& poster, Clock& clock, MessageBox& messages)
+                                     LineEventPoster& poster, Clock& clock, MessageBox& messages)
     : ConnectionWatcher(remote, flags, poster, clock, messages, defaultStarter_) {}
 
 ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
-                                     NotificationPoster& poster, Clock& clock, MessageBox& messages,
+                                     LineEventPoster& poster, Clock& clock, MessageBox& messages,
                                      ThreadStarter& starter)
     : remote_(remote),
       flags_(flags),
@@ -113,23 +113,23 @@ void ConnectionWatcher::pollOnce() {
   if (e.rc != 0) return;
 
   if (e.count == 0) {
-    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
-    if (flags_.lineUp.load() != 0) poster_.post(Notification::LineDown);
+    if (flags_.netUp.load() != 0) poster_.post(LineEvent::NetDown);
+    if (flags_.lineUp.load() != 0) poster_.post(LineEvent::LineDown);
     flags_.lineUp.store(0);
     flags_.netUp.store(0);
     return;
   }
 
-  if (flags_.lineUp.load() == 0) poster_.post(Notification::LineUp);
+  if (flags_.lineUp.load() == 0) poster_.post(LineEvent::LineUp);
   flags_.lineUp.store(1);
 
   const ConnectionStatus s = remote_.status(e.first);
   if (s.rc != 0) return;
   if (s.connected) {
-    if (flags_.netUp.load() == 0) poster_.post(Notification::NetUp);
+    if (flags_.netUp.load() == 0) poster_.post(LineEvent::NetUp);
     flags_.netUp.store(1);
   } else {
-    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
+    if (flags_.netUp.load() != 0) poster_.post(LineEvent::NetDown);
     flags_.netUp.store(0);
   }
 }

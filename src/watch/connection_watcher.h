@@ -18,19 +18,19 @@
 
 namespace varnel {
 
-enum class Notification : std::uint32_t {
+enum class LineEvent : std::uint32_t {
   LineUp = 1224,
   LineDown = 1225,
   NetUp = 1234,
   NetDown = 1235,
 };
 
-// Delivers a notification to the monitor's thread; called on the watcher thread. Notifications
+// Delivers a line event to the monitor's thread; called on the watcher thread. Line events
 // arrive in the order posted.
-class NotificationPoster {
+class LineEventPoster {
  public:
-  virtual ~NotificationPoster() = default;
-  virtual void post(Notification n) = 0;
+  virtual ~LineEventPoster() = default;
+  virtual void post(LineEvent n) = 0;
 };
 
 // Written by the watcher alone, read by the monitor's thread one word at a time.
@@ -57,9 +57,9 @@ inline constexpr std::uint32_t StopPauseMs = 600;
 
 class ConnectionWatcher final : public WatcherControl, private ChangeListener {
  public:
-  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages);
-  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages, ThreadStarter& starter);
   // Ends and joins a thread that is still running, so it never outlives what it uses.
   ~ConnectionWatcher();
@@ -90,7 +90,7 @@ class ConnectionWatcher final : public WatcherControl, private ChangeListener {
 
   RemoteAccess& remote_;
   ConnectionFlags& flags_;
-  NotificationPoster& poster_;
+  LineEventPoster& poster_;
   Clock& clock_;
   MessageBox& messages_;
   StdThreadStarter defaultStarter_;

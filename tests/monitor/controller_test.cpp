@@ -153,13 +153,13 @@ TEST_F(Controller, NetDownThenLineDownFromOnePollStoreNetFirst) {
 }
 
 TEST_F(Controller, HandleDispatchesEachNotification) {
-  controller.handle(Notification::LineUp);
-  controller.handle(Notification::NetUp);
+  controller.handle(LineEvent::LineUp);
+  controller.handle(LineEvent::NetUp);
   EXPECT_TRUE(state.meter.phoneSessionOpen);
   EXPECT_TRUE(state.meter.netSessionOpen);
-  controller.handle(Notification::NetDown);
+  controller.handle(LineEvent::NetDown);
   EXPECT_FALSE(state.meter.netSessionOpen);
-  controller.handle(Notification::LineDown);
+  controller.handle(LineEvent::LineDown);
   EXPECT_FALSE(state.meter.phoneSessionOpen);
 }
 

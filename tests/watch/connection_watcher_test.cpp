@@ -27,7 +27,7 @@ struct PollCase {
   State from;
   Finding finding;
   State to;
-  std::vector<Notification> posts;
+  std::vector<LineEvent> posts;
 };
 
 std::ostream& operator<<(std::ostream& os, const PollCase& c) {
@@ -81,16 +81,16 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
   // Each notification goes out while its flag still shows the old value.
   for (const auto& p : poster.posts) {
     switch (p.n) {
-      case Notification::LineUp:
+      case LineEvent::LineUp:
         EXPECT_EQ(p.lineUp, 0u);
         break;
-      case Notification::LineDown:
+      case LineEvent::LineDown:
         EXPECT_EQ(p.lineUp, 1u);
         break;
-      case Notification::NetUp:
+      case LineEvent::NetUp:
         EXPECT_EQ(p.netUp, 0u);
         break;
-      case Notification::NetDown:
+      case LineEvent::NetDown:
         EXPECT_EQ(p.netUp, 1u);
         break;
     }
@@ -98,7 +98,7 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
   for (ConnectionHandle asked : remote.statusAsked) EXPECT_EQ(asked, first);
 }
 
-using N = Notification;
+using N = LineEvent;
 INSTANTIATE_TEST_SUITE_P(
     StateTable, OnePoll,
     testing::Values(

@@ -21,7 +21,7 @@ using test::FakeRemote;
 using test::RecordingPoster;
 using test::WatcherRig;
 using namespace std::chrono_literals;
-using N = Notification;
+using N = LineEvent;
 
 class CountingStarter final : public ThreadStarter {
  public:
@@ -99,7 +99,7 @@ TEST_P(WatcherTold, PollsOnTheBackendsChangesAlone) {
   }
   EXPECT_EQ(remote.listener, nullptr);  // a watcher gone is never told again
   EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+            (std::vector<LineEvent>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, WatcherTold,
@@ -126,7 +126,7 @@ TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   watcher.stopWatcher();
 
   EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+            (std::vector<LineEvent>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{600});
   EXPECT_FALSE(watcher.watcherRunning());
   EXPECT_FALSE(watcher.hasThread());

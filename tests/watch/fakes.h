@@ -20,15 +20,15 @@
 
 namespace varnel {
 
-inline std::ostream& operator<<(std::ostream& os, Notification n) {
+inline std::ostream& operator<<(std::ostream& os, LineEvent n) {
   switch (n) {
-    case Notification::LineUp:
+    case LineEvent::LineUp:
       return os << "LineUp";
-    case Notification::LineDown:
+    case LineEvent::LineDown:
       return os << "LineDown";
-    case Notification::NetUp:
+    case LineEvent::NetUp:
       return os << "NetUp";
-    case Notification::NetDown:
+    case LineEvent::NetDown:
       return os << "NetDown";
   }
   return os << static_cast<std::uint32_t>(n);
@@ -103,17 +103,17 @@ class FakeRemote final : public RemoteAccess {
 };
 
 // Records each notification with the two flags as they stood when it was posted.
-class RecordingPoster final : public NotificationPoster {
+class RecordingPoster final : public LineEventPoster {
  public:
   struct Post {
-    Notification n;
+    LineEvent n;
     std::uint32_t lineUp;
     std::uint32_t netUp;
   };
 
   explicit RecordingPoster(const ConnectionFlags& flags) : flags_(flags) {}
 
-  void post(Notification n) override {
+  void post(LineEvent n) override {
     {
       std::lock_guard lock(m_);
       posts.push_back({n, flags_.lineUp.load(), flags_.netUp.load()});
@@ -121,9 +121,9 @@ class RecordingPoster final : public NotificationPoster {
     changed_.notify_all();
   }
 
-  std::vector<Notification> notifications() {
+  std::vector<LineEvent> notifications() {
     std::lock_guard lock(m_);
-    std::vector<Notification> out;
+    std::vector<LineEvent> out;
     for (const auto& p : posts) out.push_back(p.n);
     return out;
   }

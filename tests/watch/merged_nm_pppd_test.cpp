@@ -16,7 +16,7 @@
 namespace varnel::test {
 namespace {
 
-using N = Notification;
+using N = LineEvent;
 
 class MergedSources : public NmBackendTest {
  protected:

@@ -21,7 +21,7 @@
 namespace varnel::test {
 namespace {
 
-using N = Notification;
+using N = LineEvent;
 using namespace std::chrono_literals;
 
 TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
