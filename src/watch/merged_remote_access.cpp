@@ -17,10 +17,12 @@ MergedRemoteAccess::~MergedRemoteAccess() {
 }
 
 Enumeration MergedRemoteAccess::enumerate() {
-  // The sources are asked outside the lock: the other thread's look need not wait for them.
+  // One look at a time, from the sources' answers to what they change here: an answer read
+  // before another thread's look but applied after it would reset a link's age and move the
+  // first link elsewhere, under the hang-up that relies on it.
+  std::lock_guard lock(mutex_);
   const std::array<Enumeration, 2> answers{sources_[0].remote.enumerate(),
                                            sources_[1].remote.enumerate()};
-  std::lock_guard lock(mutex_);
   ++looks_;
   std::uint32_t error = 0;
   for (std::size_t i = 0; i < sources_.size(); ++i) {

@@ -14,7 +14,7 @@
 // absent, no process list) counts as having none. One that fails while it had connections makes
 // the whole look an error, so that the watcher holds its state, as it does with a single source.
 //
-// Any thread, like the sources it reads.
+// Any thread, like the sources it reads; a look waits for another thread's look to end.
 #pragma once
 
 #include <array>

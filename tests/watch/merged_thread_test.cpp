@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fake_install_watch.h"
@@ -23,6 +26,58 @@ namespace {
 
 using N = LineEvent;
 using namespace std::chrono_literals;
+
+// Answers by the number of its enumerations so far: `answer(k)` for the k-th, from 1.
+class CountedSource final : public RemoteAccess {
+ public:
+  explicit CountedSource(std::function<Enumeration(std::uint64_t)> answer)
+      : answer_(std::move(answer)) {}
+  Enumeration enumerate() override { return answer_(++calls_); }
+  ConnectionStatus status(ConnectionHandle) override { return {1, false}; }
+  void hangUp(ConnectionHandle) override {}
+  void attemptConnect() override {}
+
+ private:
+  std::function<Enumeration(std::uint64_t)> answer_;
+  std::atomic<std::uint64_t> calls_{0};
+};
+
+// The watcher and the line control look at once. Every look must read both sources as one,
+// and apply what it read before the next look reads: the preferred link 3 is there at every odd
+// look and gone at every even one, and the other source's link is new at every look (its handle
+// is the look's number). So an odd look finds 3 first, an even look the other's link of the same
+// look; any other answer is a look made of two, or one applied out of turn.
+TEST(MergedViewThreads, TwoThreadsLookingAtOnceSeeLooksInTheirOrder) {
+  CountedSource preferred([](std::uint64_t k) {
+    return k % 2 == 1 ? Enumeration{0, 1, 3} : Enumeration{0, 0, 0};
+  });
+  CountedSource other([](std::uint64_t k) { return Enumeration{0, 1, k}; });
+  MergedRemoteAccess view(preferred, other);
+  constexpr int LooksEach = 20000;
+  std::vector<Enumeration> seen[2];
+  const auto look = [&](std::vector<Enumeration>& out) {
+    for (int i = 0; i < LooksEach; ++i) out.push_back(view.enumerate());
+  };
+  std::thread second(look, std::ref(seen[1]));
+  look(seen[0]);
+  second.join();
+
+  int preferredFirst = 0;
+  for (const auto& mine : seen) {
+    for (const Enumeration& e : mine) {
+      ASSERT_EQ(e.rc, 0u);
+      if (e.first == 3) {
+        ASSERT_EQ(e.count, 2u);
+        ++preferredFirst;
+      } else {
+        ASSERT_EQ(e.count, 1u);
+        ASSERT_EQ(e.first & MergedRemoteAccess::OtherSourceBit, MergedRemoteAccess::OtherSourceBit);
+        ASSERT_EQ((e.first & ~MergedRemoteAccess::OtherSourceBit) % 2, 0u) << e.first;
+      }
+    }
+  }
+  EXPECT_EQ(preferredFirst, LooksEach);
+}
 
 TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   PppdFakeRoot tree;
