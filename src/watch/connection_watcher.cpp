@@ -109,27 +109,30 @@ int ConnectionWatcher::watchLoop() {
 }
 
 void ConnectionWatcher::pollOnce() {
+  using Kind = LineEvent::Kind;
   const Enumeration e = remote_.enumerate();
   if (e.rc != 0) return;
+  const Tick seenAt = clock_.tick();
+  const auto post = [&](Kind kind) { poster_.post({kind, seenAt}); };
 
   if (e.count == 0) {
-    if (flags_.netUp.load() != 0) poster_.post(LineEvent::NetDown);
-    if (flags_.lineUp.load() != 0) poster_.post(LineEvent::LineDown);
+    if (flags_.netUp.load() != 0) post(Kind::NetDown);
+    if (flags_.lineUp.load() != 0) post(Kind::LineDown);
     flags_.lineUp.store(0);
     flags_.netUp.store(0);
     return;
   }
 
-  if (flags_.lineUp.load() == 0) poster_.post(LineEvent::LineUp);
+  if (flags_.lineUp.load() == 0) post(Kind::LineUp);
   flags_.lineUp.store(1);
 
   const ConnectionStatus s = remote_.status(e.first);
   if (s.rc != 0) return;
   if (s.connected) {
-    if (flags_.netUp.load() == 0) poster_.post(LineEvent::NetUp);
+    if (flags_.netUp.load() == 0) post(Kind::NetUp);
     flags_.netUp.store(1);
   } else {
-    if (flags_.netUp.load() != 0) poster_.post(LineEvent::NetDown);
+    if (flags_.netUp.load() != 0) post(Kind::NetDown);
     flags_.netUp.store(0);
   }
 }

@@ -18,11 +18,17 @@
 
 namespace varnel {
 
-enum class LineEvent : std::uint32_t {
-  LineUp = 1224,
-  LineDown = 1225,
-  NetUp = 1234,
-  NetDown = 1235,
+// A transition the watcher saw, with the tick at which it saw it: sessions open and close at
+// that tick, however long the monitor's thread takes to get to the event.
+struct LineEvent {
+  enum class Kind : std::uint32_t {
+    LineUp = 1224,
+    LineDown = 1225,
+    NetUp = 1234,
+    NetDown = 1235,
+  };
+  Kind kind;
+  Tick seenAt;
 };
 
 // Delivers a line event to the monitor's thread; called on the watcher thread. Line events
@@ -30,7 +36,7 @@ enum class LineEvent : std::uint32_t {
 class LineEventPoster {
  public:
   virtual ~LineEventPoster() = default;
-  virtual void post(LineEvent n) = 0;
+  virtual void post(LineEvent e) = 0;
 };
 
 // Written by the watcher alone, read by the monitor's thread one word at a time.
@@ -57,6 +63,7 @@ inline constexpr std::uint32_t StopPauseMs = 600;
 
 class ConnectionWatcher final : public WatcherControl, private ChangeListener {
  public:
+  // `clock` stamps each event, on the watcher's thread, and times the stop's pause.
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages);
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,

@@ -3,6 +3,7 @@
 // come from a watcher thread while the test's thread reads them under `m_`.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -26,7 +27,8 @@ class FakeClock final : public Clock {
     now += ms;
   }
 
-  Tick now = 0;
+  // Read on a watcher thread while the test moves it.
+  std::atomic<Tick> now{0};
   LocalDate date{2001, 4, 10};
   std::mutex m_;
   std::vector<std::uint32_t> sleeps;

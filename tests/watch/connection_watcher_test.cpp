@@ -27,7 +27,7 @@ struct PollCase {
   State from;
   Finding finding;
   State to;
-  std::vector<LineEvent> posts;
+  std::vector<LineEvent::Kind> posts;
 };
 
 std::ostream& operator<<(std::ostream& os, const PollCase& c) {
@@ -69,28 +69,31 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
 
   RecordingPoster poster(flags);
   FakeClock clock;
+  constexpr Tick SeenAt = 0xFFFFFF00;
+  clock.now = SeenAt;
   FakeMessageBox box;
   ConnectionWatcher watcher(remote, flags, poster, clock, box);
   watcher.pollOnce();
 
-  EXPECT_EQ(poster.notifications(), c.posts);
+  EXPECT_EQ(poster.kinds(), c.posts);
   ConnectionFlags expected;
   setFlags(expected, c.to);
   EXPECT_EQ(flags.lineUp, expected.lineUp);
   EXPECT_EQ(flags.netUp, expected.netUp);
-  // Each notification goes out while its flag still shows the old value.
+  // Each event goes out stamped with the poll's tick, while its flag still shows the old value.
   for (const auto& p : poster.posts) {
-    switch (p.n) {
-      case LineEvent::LineUp:
+    EXPECT_EQ(p.event.seenAt, SeenAt);
+    switch (p.event.kind) {
+      case LineEvent::Kind::LineUp:
         EXPECT_EQ(p.lineUp, 0u);
         break;
-      case LineEvent::LineDown:
+      case LineEvent::Kind::LineDown:
         EXPECT_EQ(p.lineUp, 1u);
         break;
-      case LineEvent::NetUp:
+      case LineEvent::Kind::NetUp:
         EXPECT_EQ(p.netUp, 0u);
         break;
-      case LineEvent::NetDown:
+      case LineEvent::Kind::NetDown:
         EXPECT_EQ(p.netUp, 1u);
         break;
     }
@@ -98,7 +101,7 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
   for (ConnectionHandle asked : remote.statusAsked) EXPECT_EQ(asked, first);
 }
 
-using N = LineEvent;
+using N = LineEvent::Kind;
 INSTANTIATE_TEST_SUITE_P(
     StateTable, OnePoll,
     testing::Values(

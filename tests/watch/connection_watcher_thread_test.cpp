@@ -21,7 +21,7 @@ using test::FakeRemote;
 using test::RecordingPoster;
 using test::WatcherRig;
 using namespace std::chrono_literals;
-using N = LineEvent;
+using N = LineEvent::Kind;
 
 class CountingStarter final : public ThreadStarter {
  public:
@@ -98,8 +98,8 @@ TEST_P(WatcherTold, PollsOnTheBackendsChangesAlone) {
     EXPECT_FALSE(watcher.hasThread());
   }
   EXPECT_EQ(remote.listener, nullptr);  // a watcher gone is never told again
-  EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<LineEvent>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, WatcherTold,
@@ -125,8 +125,8 @@ TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
 
   watcher.stopWatcher();
 
-  EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<LineEvent>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{600});
   EXPECT_FALSE(watcher.watcherRunning());
   EXPECT_FALSE(watcher.hasThread());

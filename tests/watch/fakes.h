@@ -20,15 +20,15 @@
 
 namespace varnel {
 
-inline std::ostream& operator<<(std::ostream& os, LineEvent n) {
+inline std::ostream& operator<<(std::ostream& os, LineEvent::Kind n) {
   switch (n) {
-    case LineEvent::LineUp:
+    case LineEvent::Kind::LineUp:
       return os << "LineUp";
-    case LineEvent::LineDown:
+    case LineEvent::Kind::LineDown:
       return os << "LineDown";
-    case LineEvent::NetUp:
+    case LineEvent::Kind::NetUp:
       return os << "NetUp";
-    case LineEvent::NetDown:
+    case LineEvent::Kind::NetDown:
       return os << "NetDown";
   }
   return os << static_cast<std::uint32_t>(n);
@@ -102,29 +102,29 @@ class FakeRemote final : public RemoteAccess {
   std::vector<std::string>* log_ = nullptr;
 };
 
-// Records each notification with the two flags as they stood when it was posted.
+// Records each line event with the two flags as they stood when it was posted.
 class RecordingPoster final : public LineEventPoster {
  public:
   struct Post {
-    LineEvent n;
+    LineEvent event;
     std::uint32_t lineUp;
     std::uint32_t netUp;
   };
 
   explicit RecordingPoster(const ConnectionFlags& flags) : flags_(flags) {}
 
-  void post(LineEvent n) override {
+  void post(LineEvent e) override {
     {
       std::lock_guard lock(m_);
-      posts.push_back({n, flags_.lineUp.load(), flags_.netUp.load()});
+      posts.push_back({e, flags_.lineUp.load(), flags_.netUp.load()});
     }
     changed_.notify_all();
   }
 
-  std::vector<LineEvent> notifications() {
+  std::vector<LineEvent::Kind> kinds() {
     std::lock_guard lock(m_);
-    std::vector<LineEvent> out;
-    for (const auto& p : posts) out.push_back(p.n);
+    std::vector<LineEvent::Kind> out;
+    for (const auto& p : posts) out.push_back(p.event.kind);
     return out;
   }
 

@@ -24,7 +24,7 @@
 namespace varnel::test {
 namespace {
 
-using N = LineEvent;
+using N = LineEvent::Kind;
 using namespace std::chrono_literals;
 
 // Answers by the number of its enumerations so far: `answer(k)` for the k-th, from 1.
@@ -111,7 +111,7 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   ASSERT_TRUE(poster.waitFor(4, 5s));
   watcher.stopWatcher();
 
-  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   std::lock_guard lock(sentMutex);
   EXPECT_EQ(sent, std::vector<pid_t>(20, 4100));
 }
@@ -150,7 +150,7 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(poster.waitFor(1, 5s));
   watcher.stopWatcher();
-  EXPECT_EQ(poster.notifications(), std::vector<N>{N::LineUp});
+  EXPECT_EQ(poster.kinds(), std::vector<N>{N::LineUp});
 }
 
 }  // namespace
