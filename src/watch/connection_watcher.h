@@ -103,6 +103,10 @@ class ConnectionWatcher final : public WatcherControl, private ChangeListener {
   StdThreadStarter defaultStarter_;
   ThreadStarter& starter_;
 
+  // What the last successful enumeration found; the watcher's thread alone.
+  std::uint32_t lastCount_ = 0;
+  ConnectionHandle lastFirst_ = 0;
+
   std::atomic<std::uint32_t> watcherRunning_{0};
   // Whether the backend tells of its changes; otherwise it is polled on the clock.
   bool woken_ = false;

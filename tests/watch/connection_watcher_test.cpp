@@ -122,6 +122,67 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{State::Online, Finding::FirstOther, State::LineInUse, {N::NetDown}}),
     testing::PrintToStringParamName());
 
+// What one look finds: `count` links, the first `first`, connected or not (0 for a status
+// that cannot be read).
+struct Found {
+  std::uint32_t count;
+  ConnectionHandle first;
+  int connected;
+};
+
+struct TwoLooksCase {
+  const char* name;
+  Found before;
+  Found after;
+  std::vector<LineEvent::Kind> posts;  // by the second look
+  std::uint32_t lineUp;
+  std::uint32_t netUp;
+};
+
+std::ostream& operator<<(std::ostream& os, const TwoLooksCase& c) {
+  return os << c.name;
+}
+
+class TwoLooks : public testing::TestWithParam<TwoLooksCase> {};
+
+TEST_P(TwoLooks, ANewOnlyLinkIsANewCall) {
+  const TwoLooksCase& c = GetParam();
+  WatcherRig rig;
+  FakeRemote remote;
+  ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box);
+  for (const Found& f : {c.before, c.after}) {
+    remote.set({0, f.count, f.first});
+    remote.setStatus(f.first, f.connected == 0 ? ConnectionStatus{5, false}
+                                               : ConnectionStatus{0, f.connected > 0});
+    rig.poster.posts.clear();
+    watcher.pollOnce();
+  }
+  EXPECT_EQ(rig.poster.kinds(), c.posts);
+  EXPECT_EQ(rig.flags.lineUp, c.lineUp);
+  EXPECT_EQ(rig.flags.netUp, c.netUp);
+  for (const auto& p : rig.poster.posts) {
+    const bool up = p.event.kind == N::LineUp || p.event.kind == N::NetUp;
+    const bool line = p.event.kind == N::LineUp || p.event.kind == N::LineDown;
+    EXPECT_EQ(line ? p.lineUp : p.netUp, up ? 0u : 1u);  // posted before its flag changes
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoLooks,
+    testing::Values(
+        TwoLooksCase{"ConnectedThenAnotherConnected", {1, 5, 1}, {1, 6, 1},
+                     {N::NetDown, N::LineDown, N::LineUp, N::NetUp}, 1, 1},
+        TwoLooksCase{"DiallingThenAnotherDialling", {1, 5, -1}, {1, 6, -1},
+                     {N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"ConnectedThenAnotherUnreadable", {1, 5, 1}, {1, 6, 0},
+                     {N::NetDown, N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"ConnectedThenTwoNew", {1, 5, 1}, {2, 6, -1},
+                     {N::NetDown, N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"SameLink", {1, 5, 1}, {1, 5, 1}, {}, 1, 1},
+        TwoLooksCase{"TheSecondMovesUp", {2, 5, 1}, {1, 6, 1}, {}, 1, 1},
+        TwoLooksCase{"TheSecondMovesUpNotConnected", {2, 5, 1}, {1, 6, -1}, {N::NetDown}, 1, 0}),
+    testing::PrintToStringParamName());
+
 // Stands in for a failed thread creation, noting whether the flag was already up.
 class FailingStarter final : public ThreadStarter {
  public:
