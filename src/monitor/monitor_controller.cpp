@@ -30,7 +30,9 @@ void MonitorController::onTick() {
     showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
   }
   std::optional<ConnectionHandle> cutOff;
-  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) cutOff = p_.line.hangUp();
+  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) {
+    cutOff = p_.line.hangUp(p_.notices ? p_.notices->untaken() : std::span<const ConnectionHandle>{});
+  }
   p_.window.refreshTexts(s_.texts);
   if (p_.notices) {
     p_.notices->afterTick(s_, p_.clock.tick(), lineUp(), netUp(), periodBegun, cutOff);

@@ -1,5 +1,6 @@
 #include "monitor/notifications.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -58,7 +59,9 @@ void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
 
 std::optional<ConnectionHandle> HangUpWatch::check(Tick now, const Enumeration& e) {
   if (!pending_ || e.rc != 0) return std::nullopt;
-  if (e.count == 0 || e.first != *pending_) {
+  const bool present = e.count != 0 && (e.first == *pending_ ||
+                                        std::ranges::count(e.listedNext(), *pending_) != 0);
+  if (!present) {
     pending_.reset();
     return std::nullopt;
   }
@@ -82,6 +85,8 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
     notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
   }
 
+  // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
+  if (!cutOff) untaken_.clear();
   if (cutOff) {
     if (cutOffTold_ != cutOff) {
       cutOffTold_ = cutOff;
@@ -107,6 +112,9 @@ void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& rea
 }
 
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
+  if (std::find(untaken_.begin(), untaken_.end(), handle) == untaken_.end()) {
+    untaken_.push_back(handle);
+  }
   if (refusalTold_ == handle) return;
   refusalTold_ = handle;
   notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "accounting/types.h"
 #include "accounting/warn_before.h"
@@ -31,8 +33,8 @@ class HangUpWatch {
   bool watching() const { return pending_.has_value(); }
   std::uint32_t stillUpMs() const { return stillUpMs_; }
   // At a tick, with the connections as now enumerated: gives the handle once, when it is still
-  // the first connection stillUpMs after the first request. A connection that is gone ends the
-  // watch; an enumeration that failed tells nothing either way.
+  // there (first, or listed after it) stillUpMs after the first request. A connection that is
+  // gone ends the watch; an enumeration that failed tells nothing either way.
   std::optional<ConnectionHandle> check(Tick now, const Enumeration& e);
 
  private:
@@ -57,6 +59,10 @@ class LimitNotices final : public HangUpListener {
 
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
 
+  // The connections whose hang-up was refused or did not take, while the limit goes on cutting:
+  // the next hang-up passes over them.
+  std::span<const ConnectionHandle> untaken() const { return untaken_; }
+
  private:
   void tellRefused(ConnectionHandle handle, std::string_view reason);
 
@@ -67,6 +73,7 @@ class LimitNotices final : public HangUpListener {
   HangUpWatch watch_;
   std::optional<ConnectionHandle> cutOffTold_;
   std::optional<ConnectionHandle> refusalTold_;
+  std::vector<ConnectionHandle> untaken_;
 };
 
 }  // namespace varnel

@@ -45,18 +45,33 @@ Enumeration MergedRemoteAccess::enumerate() {
   if (error != 0) return {error, 0, 0};
 
   Enumeration result;
-  const Source* first = nullptr;
+  std::size_t first = sources_.size();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     if (source.count == 0) continue;
     result.count += source.count;
-    if (first == nullptr || source.firstSince < first->firstSince) {
-      first = &source;
-      result.first = source.first | (i == 0 ? 0 : OtherSourceBit);
+    if (first == sources_.size() || source.firstSince < sources_[first].firstSince) first = i;
+  }
+  if (first == sources_.size()) return result;
+  // After the first: the other source's first, then the rest of each, as far as listed.
+  const auto list = [&](ConnectionHandle h, std::size_t i) {
+    if (result.listed < result.next.size()) result.next[result.listed++] = tag(h, i);
+  };
+  result.first = tag(sources_[first].first, first);
+  const std::size_t second = 1 - first;
+  if (sources_[second].count != 0) list(sources_[second].first, second);
+  for (const std::size_t i : {first, second}) {
+    if (sources_[i].count == 0) continue;
+    for (const ConnectionHandle h : answers[i].listedNext()) {
+      if ((h & OtherSourceBit) == 0) list(h, i);
     }
   }
   if (result.count > MaxDialUpConnections) return {MergedError::TooManyConnections, 0, 0};
   return result;
+}
+
+ConnectionHandle MergedRemoteAccess::tag(ConnectionHandle handle, std::size_t source) {
+  return handle | (source == 0 ? 0 : OtherSourceBit);
 }
 
 RemoteAccess& MergedRemoteAccess::sourceOf(ConnectionHandle handle) {

@@ -78,6 +78,8 @@ class MergedRemoteAccess final : public RemoteAccess {
     std::uint64_t firstSince = 0;  // the look in which `first` became the source's first
   };
 
+  // A source's handle as the view gives it.
+  static ConnectionHandle tag(ConnectionHandle handle, std::size_t source);
   RemoteAccess& sourceOf(ConnectionHandle handle);
 
   std::array<Source, 2> sources_;

@@ -1,8 +1,11 @@
 // The machine's dial-up connections, as the watcher and the line control see them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace varnel {
@@ -23,6 +26,14 @@ struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
   std::uint32_t count = 0;  // dial-up connections in any state
   ConnectionHandle first = 0;
+  // The connections after the first, as far as the backend tells them apart (one that knows
+  // only its first lists none): where the limit goes on when the first will not hang up.
+  std::uint32_t listed = 0;
+  std::array<ConnectionHandle, MaxDialUpConnections - 1> next{};
+
+  std::span<const ConnectionHandle> listedNext() const {
+    return {next.data(), std::min<std::size_t>(listed, next.size())};
+  }
 };
 
 struct ConnectionStatus {

@@ -254,6 +254,62 @@ TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepe
   EXPECT_TRUE(errors.lines.empty());
 }
 
+// At the limit, a first link that will not go (refused, or still there after the check) does
+// not keep the next one up: each tick hangs up the first link not known to have refused.
+class ControllerAtTheLimit : public ControllerWithNotices {
+ protected:
+  // Two links; the first is hung up as the limit is reached.
+  void cutTwoLinks() {
+    profile.ints = {
+        {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 10}, {"Data/ResetDayNext", 20991231}};
+    told.startUp();
+    remote.set({0, 2, 1, 1, {2}});
+    remote.setStatus(1, {0, true});
+    remote.setStatus(2, {0, true});
+    told.onLineUp(clock.now);
+    raise(true, false);
+    clock.now += 10000;
+    take();
+    told.onTick();
+    EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+  }
+  // The next two ticks cut the second link.
+  void nextTicksCutTheSecond() {
+    take();
+    clock.now += 1000;
+    told.onTick();
+    told.onTick();
+    EXPECT_EQ(take(),
+              (Log{"hangUp 2", "refresh", "notify 回線を切断しました", "hangUp 2", "refresh"}));
+  }
+};
+
+TEST_F(ControllerAtTheLimit, ARefusedHangUpMovesTheCutToTheNextLink) {
+  cutTwoLinks();
+  notices.hangUpRefused(1, "Operation not permitted");
+  nextTicksCutTheSecond();
+
+  // Every line gone: what was refused is forgotten, and the next call's first is cut again.
+  raise(false, false);
+  told.onLineDown(clock.now);
+  told.onTick();
+  raise(true, false);
+  take();
+  told.onTick();
+  EXPECT_EQ(take().front(), "hangUp 1");
+}
+
+TEST_F(ControllerAtTheLimit, AFirstLinkStillUpAfterTheCheckMovesTheCutToTheNextLink) {
+  cutTwoLinks();
+  for (std::uint32_t s = 1; s <= StillUpAfterMs / 1000; ++s) {
+    clock.now += 1000;
+    told.onTick();
+    EXPECT_EQ(take().front(), "hangUp 1");
+  }
+  EXPECT_EQ(notifier.shown.back().summary, "回線を切断できません");
+  nextTicksCutTheSecond();
+}
+
 TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
   profile.texts["Settings/WarnBefore"] = "30";
   profile.ints = {{"Settings/ObsTime", 1},

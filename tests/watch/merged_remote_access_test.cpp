@@ -65,6 +65,28 @@ TEST(MergedView, AFailingSourceCountsAsNoneUnlessItHadLinks) {
   });
 }
 
+// Where the limit goes on when the first link will not hang up: the other source's first, then
+// what each source lists after its own, all with the view's handles.
+TEST(MergedView, ListsTheOtherLinksAfterTheFirst) {
+  FakeRemote preferred;
+  FakeRemote other;
+  MergedRemoteAccess view(preferred, other);
+  other.set({0, 2, 7, 1, {8}});
+  ASSERT_EQ(view.enumerate().first, Other | 7);
+  preferred.set({0, 2, 3, 1, {4}});
+  const Enumeration e = view.enumerate();
+  EXPECT_EQ(e.count, 4u);
+  EXPECT_EQ(e.first, Other | 7);
+  EXPECT_EQ(std::vector<ConnectionHandle>(e.listedNext().begin(), e.listedNext().end()),
+            (std::vector<ConnectionHandle>{3, Other | 8, 4}));
+
+  other.set({0, 0, 0});
+  const Enumeration alone = view.enumerate();
+  EXPECT_EQ(alone.first, 3u);
+  EXPECT_EQ(std::vector<ConnectionHandle>(alone.listedNext().begin(), alone.listedNext().end()),
+            (std::vector<ConnectionHandle>{4}));
+}
+
 class Refusals final : public HangUpListener {
  public:
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
