@@ -20,6 +20,7 @@ class PostedLineEvent final : public QEvent {
 
 Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
   remote_.setHangUpListener(&notices_);
+  remote_.setErrorLog(&errorLog_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
@@ -27,6 +28,7 @@ Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemB
 
 Monitor::~Monitor() {
   remote_.setHangUpListener(nullptr);
+  remote_.setErrorLog(nullptr);
 }
 
 void Monitor::create() {

@@ -49,6 +49,9 @@ inline constexpr const char* HangUpStillUp =
 // The line written to standard error; %1 is the reason.
 inline constexpr std::string_view HangUpRefusedLog =
     "varnel: 回線の切断が受け付けられませんでした: %1";
+// %u: the connections found, then the most that the monitor is made for.
+inline constexpr const char* TooManyConnectionsLog =
+    "varnel: ダイヤルアップ接続が%u件あり、%u件を超えています。上限では分かる接続から切断します。";
 
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;

@@ -1,6 +1,9 @@
 #include "watch/merged_remote_access.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "resources/strings.h"
 
 namespace varnel {
 
@@ -52,21 +55,29 @@ Enumeration MergedRemoteAccess::enumerate() {
     result.count += source.count;
     if (first == sources_.size() || source.firstSince < sources_[first].firstSince) first = i;
   }
-  if (first == sources_.size()) return result;
-  // After the first: the other source's first, then the rest of each, as far as listed.
-  const auto list = [&](ConnectionHandle h, std::size_t i) {
-    if (result.listed < result.next.size()) result.next[result.listed++] = tag(h, i);
-  };
-  result.first = tag(sources_[first].first, first);
-  const std::size_t second = 1 - first;
-  if (sources_[second].count != 0) list(sources_[second].first, second);
-  for (const std::size_t i : {first, second}) {
-    if (sources_[i].count == 0) continue;
-    for (const ConnectionHandle h : answers[i].listedNext()) {
-      if ((h & OtherSourceBit) == 0) list(h, i);
+  if (first != sources_.size()) {
+    // After the first: the other source's first, then the rest of each, as far as listed.
+    const auto list = [&](ConnectionHandle h, std::size_t i) {
+      if (result.listed < result.next.size()) result.next[result.listed++] = tag(h, i);
+    };
+    result.first = tag(sources_[first].first, first);
+    const std::size_t second = 1 - first;
+    if (sources_[second].count != 0) list(sources_[second].first, second);
+    for (const std::size_t i : {first, second}) {
+      if (sources_[i].count == 0) continue;
+      for (const ConnectionHandle h : answers[i].listedNext()) {
+        if ((h & OtherSourceBit) == 0) list(h, i);
+      }
     }
   }
-  if (result.count > MaxDialUpConnections) return {MergedError::TooManyConnections, 0, 0};
+  const bool tooMany = result.count > MaxDialUpConnections;
+  if (tooMany && !tooManyTold_ && errorLog_ != nullptr) {
+    char line[256];
+    std::snprintf(line, sizeof line, strings::TooManyConnectionsLog, result.count,
+                  MaxDialUpConnections);
+    errorLog_->writeLine(line);
+  }
+  tooManyTold_ = tooMany;
   return result;
 }
 

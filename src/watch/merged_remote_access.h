@@ -14,6 +14,10 @@
 // absent, no process list) counts as having none. One that fails while it had connections makes
 // the whole look an error, so that the watcher holds its state, as it does with a single source.
 //
+// More than MaxDialUpConnections links together are no error: every one is counted, the first
+// and as many after it as an Enumeration holds are given, so that the limit can cut them, and
+// the error log hears of it once each time the number rises past the mark.
+//
 // Any thread, like the sources it reads; a look waits for another thread's look to end.
 #pragma once
 
@@ -22,6 +26,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/notifier.h"
 #include "watch/remote_access.h"
 
 namespace varnel {
@@ -30,7 +35,6 @@ namespace varnel {
 namespace MergedError {
 // A source gave a handle that uses the top bit.
 inline constexpr std::uint32_t HandleOutOfRange = 101;
-inline constexpr std::uint32_t TooManyConnections = 102;
 }  // namespace MergedError
 
 class MergedRemoteAccess final : public RemoteAccess {
@@ -47,6 +51,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   // Asks each source, unless a link of either is already up or dialling: a second request would
   // redial or fight the first for the line. Each source dials only what is set up in it.
   void attemptConnect() override;
+  // Where too many links are reported; null for nowhere. Set before the looks begin.
+  void setErrorLog(ErrorLog* log) { errorLog_ = log; }
   // Hears the refusals of both sources, with the view's handles.
   void setHangUpListener(HangUpListener* listener) override;
   // Given to both sources; the view tells of every change only when both do.
@@ -87,6 +93,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   std::mutex mutex_;
   std::uint64_t looks_ = 0;
   HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
+  ErrorLog* errorLog_ = nullptr;
+  bool tooManyTold_ = false;  // since the number last rose past MaxDialUpConnections
 };
 
 }  // namespace varnel
