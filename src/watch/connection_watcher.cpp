@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -102,7 +101,7 @@ int ConnectionWatcher::watchLoop() {
     if (intervalMs == NoTimedLook) {
       pauseWake_.wait(lock, wake);
     } else {
-      pauseWake_.wait_for(lock, std::chrono::milliseconds(intervalMs), wake);
+      clock_.waitFor(pauseWake_, lock, intervalMs, wake);
     }
   }
   return 0;

@@ -63,7 +63,8 @@ inline constexpr std::uint32_t StopPauseMs = 600;
 
 class ConnectionWatcher final : public WatcherControl, private ChangeListener {
  public:
-  // `clock` stamps each event, on the watcher's thread, and times the stop's pause.
+  // `clock` stamps each event and times the pause between looks, on the watcher's thread, and
+  // the stop's pause.
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages);
   ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,

@@ -23,7 +23,7 @@ class ControllerWithWatcher : public testing::Test {
  protected:
   // Handles every notification posted so far that is not handled yet; waits for `count` in all.
   bool handleUpTo(std::size_t count) {
-    if (!poster.waitFor(count, 5s)) return false;
+    if (!lookUntil(poster, clock, count)) return false;
     std::lock_guard lock(poster.m_);
     for (; handled < poster.posts.size(); ++handled) controller.handle(poster.posts[handled].event);
     return true;

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -143,12 +144,24 @@ class RecordingPoster final : public LineEventPoster {
   std::condition_variable changed_;
 };
 
+// Ends the watcher's timed pauses on `clock`, one look at a time, until `count` line events have
+// come; false when they do not come, or the watcher stops pausing.
+inline bool lookUntil(RecordingPoster& poster, FakeClock& clock, std::size_t count) {
+  for (int look = 0; look < 100; ++look) {
+    if (poster.waitFor(count, std::chrono::seconds(0))) return true;
+    if (!clock.endPause()) return false;
+  }
+  return false;
+}
+
 // What a watcher is made with besides its remote access.
 struct WatcherRig {
   ConnectionFlags flags;
   RecordingPoster poster{flags};
   FakeClock clock;
   FakeMessageBox box;
+
+  bool lookUntil(std::size_t count) { return test::lookUntil(poster, clock, count); }
 };
 
 }  // namespace varnel::test

@@ -1,5 +1,5 @@
 // The watcher thread polling the merged view of a fake NetworkManager and the pppd backend on a
-// fake tree, while the test's thread hangs up through the same view, as the monitor's does.
+// fake tree, while another thread hangs up through the same view, as the monitor's does.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -102,13 +102,17 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   watcher.startWatcher();
 
   tree.addProcess(4100, "pppd", 90000);
-  ASSERT_TRUE(poster.waitFor(1, 5s));
+  ASSERT_TRUE(rig.lookUntil(1));
   tree.writePidFile("ppp0", 4100);
   tree.setInterface("ppp0", InterfaceUpFlags);
-  ASSERT_TRUE(poster.waitFor(2, 5s));
-  for (int i = 0; i < 20; ++i) line.hangUp();  // alongside the watcher's polls
+  ASSERT_TRUE(rig.lookUntil(2));
+  std::thread hangUps([&line] {
+    for (int i = 0; i < 20; ++i) line.hangUp();
+  });
+  for (int i = 0; i < 20; ++i) rig.clock.endPause();  // looks alongside the hang-ups
+  hangUps.join();
   tree.removeProcess(4100);
-  ASSERT_TRUE(poster.waitFor(4, 5s));
+  ASSERT_TRUE(rig.lookUntil(4));
   watcher.stopWatcher();
 
   EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
@@ -148,7 +152,7 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   ASSERT_TRUE(looked(2));
   // No one tells of this one: the clock's look finds it.
   tree.addProcess(4100, "pppd", 90000);
-  ASSERT_TRUE(poster.waitFor(1, 5s));
+  ASSERT_TRUE(rig.lookUntil(1));
   watcher.stopWatcher();
   EXPECT_EQ(poster.kinds(), std::vector<N>{N::LineUp});
 }
