@@ -52,6 +52,11 @@ inline constexpr std::string_view HangUpRefusedLog =
 // %u: the connections found, then the most that the monitor is made for.
 inline constexpr const char* TooManyConnectionsLog =
     "varnel: ダイヤルアップ接続が%u件あり、%u件を超えています。上限では分かる接続から切断します。";
+inline constexpr std::string_view ConnectRefusedSummary = "回線に接続できません";
+inline constexpr std::string_view ConnectRefusedBody =
+    "回線への接続を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr std::string_view ConnectRefusedLog =
+    "varnel: 回線への接続が受け付けられませんでした: %1";
 
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;

@@ -48,8 +48,10 @@ class MergedRemoteAccess final : public RemoteAccess {
   Enumeration enumerate() override;
   ConnectionStatus status(ConnectionHandle handle) override;
   void hangUp(ConnectionHandle handle) override;
-  // Asks each source, unless a link of either is already up or dialling: a second request would
-  // redial or fight the first for the line. Each source dials only what is set up in it.
+  // One attempt, unless a link of either source is already up or dialling (a second request
+  // would redial or fight the first for the line): the preferred source's, and the other's only
+  // once the preferred one has answered that it has nothing to dial. Two attempts would be two
+  // calls, and two charges.
   void attemptConnect() override;
   // Where too many links are reported; null for nowhere. Set before the looks begin.
   void setErrorLog(ErrorLog* log) { errorLog_ = log; }
@@ -70,6 +72,7 @@ class MergedRemoteAccess final : public RemoteAccess {
     void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
     void hangUpAccepted(ConnectionHandle handle) override;
     void connectRefused(const std::string& reason) override;
+    void nothingToDial() override;
 
    private:
     MergedRemoteAccess& view_;
@@ -95,6 +98,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
   ErrorLog* errorLog_ = nullptr;
   bool tooManyTold_ = false;  // since the number last rose past MaxDialUpConnections
+  // A connect waits for the preferred source's answer: the monitor's thread, like the answers.
+  bool connectAwaited_ = false;
 };
 
 }  // namespace varnel

@@ -34,6 +34,10 @@ struct Enumeration {
   std::span<const ConnectionHandle> listedNext() const {
     return {next.data(), std::min<std::size_t>(listed, next.size())};
   }
+  // Whether `handle` is the first connection or listed after it.
+  bool lists(ConnectionHandle handle) const {
+    return count != 0 && (first == handle || std::ranges::count(listedNext(), handle) != 0);
+  }
 };
 
 struct ConnectionStatus {
@@ -53,6 +57,8 @@ class HangUpListener {
   virtual void hangUpAccepted(ConnectionHandle handle) { (void)handle; }
   // A request to connect was refused, or what dials could not be started.
   virtual void connectRefused(const std::string& reason) { (void)reason; }
+  // A request to connect found nothing this source can dial, so another source may.
+  virtual void nothingToDial() {}
 };
 
 // Hears that what enumerate() and status() answer may have changed. Called on the thread that

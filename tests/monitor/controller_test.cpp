@@ -247,7 +247,9 @@ TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepe
 
   clock.now += 29000;
   told.onTick();
-  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  notices.hangUpAccepted(1);  // the cut-off is told once the hang-up takes
+  EXPECT_EQ(take(), (Log{"notify 回線を切断しました"}));
   clock.now += 1000;
   told.onTick();
   EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
@@ -271,16 +273,17 @@ class ControllerAtTheLimit : public ControllerWithNotices {
     clock.now += 10000;
     take();
     told.onTick();
-    EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+    EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
   }
-  // The next two ticks cut the second link.
+  // The next two ticks cut the second link, which is told as cut once the service takes it.
   void nextTicksCutTheSecond() {
     take();
     clock.now += 1000;
     told.onTick();
     told.onTick();
-    EXPECT_EQ(take(),
-              (Log{"hangUp 2", "refresh", "notify 回線を切断しました", "hangUp 2", "refresh"}));
+    EXPECT_EQ(take(), (Log{"hangUp 2", "refresh", "hangUp 2", "refresh"}));
+    notices.hangUpAccepted(2);
+    EXPECT_EQ(take(), (Log{"notify 回線を切断しました"}));
   }
 };
 

@@ -2,11 +2,9 @@
 // fake tree, while another thread hangs up through the same view, as the monitor's does.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <atomic>
+#include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -81,7 +79,6 @@ TEST(MergedViewThreads, TwoThreadsLookingAtOnceSeeLooksInTheirOrder) {
 
 TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
   tree.addProcess(1, "systemd", 5);
   std::mutex sentMutex;
   std::vector<pid_t> sent;
@@ -124,9 +121,8 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
 // told of an install, it looks again and from then on polls the pppd source on the clock.
 TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
   tree.addProcess(1, "systemd", 5);
-  std::filesystem::remove(tree.path("pppd"));
+  tree.removePppd();
   PppdOptions o = tree.options();
   auto owned = std::make_unique<FakeInstallWatch>();
   FakeInstallWatch& watch = *owned;
@@ -147,7 +143,7 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   ASSERT_TRUE(looked(1));
   ASSERT_EQ(view.pollIntervalMs(), NoTimedLook);
 
-  std::ofstream(tree.path("pppd")).put('\n');
+  tree.installPppd();
   watch.fire();  // as the monitor's thread hears it
   ASSERT_TRUE(looked(2));
   // No one tells of this one: the clock's look finds it.
