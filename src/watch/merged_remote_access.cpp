@@ -33,7 +33,7 @@ Enumeration MergedRemoteAccess::enumerate() {
     const Enumeration& answer = answers[i];
     std::uint32_t rc = answer.rc;
     if (rc == 0 && answer.count != 0 && (answer.first & OtherSourceBit) != 0) {
-      rc = MergedError::HandleOutOfRange;
+      rc = RemoteError::HandleOutOfRange;
     }
     if (rc != 0) {
       if (source.count != 0 && error == 0) error = rc;

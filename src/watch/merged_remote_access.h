@@ -31,12 +31,6 @@
 
 namespace varnel {
 
-// Return codes of the view's own; any other comes from a source.
-namespace MergedError {
-// A source gave a handle that uses the top bit.
-inline constexpr std::uint32_t HandleOutOfRange = 101;
-}  // namespace MergedError
-
 class MergedRemoteAccess final : public RemoteAccess {
  public:
   // Both sources must outlive the view.

@@ -22,6 +22,27 @@ inline constexpr std::uint32_t WatchIntervalMs = 200;
 // several sources' is the one to keep.
 inline constexpr std::uint32_t NoTimedLook = std::numeric_limits<std::uint32_t>::max();
 
+// Return codes of enumerate() and status(), whichever backend gives them; 0 is success.
+namespace RemoteError {
+enum Code : std::uint32_t {
+  // The service or the list of processes cannot be read (absent, or not answered yet).
+  Unavailable = 1,
+  // A new connection is still being read, so the count is not known yet.
+  Incomplete = 2,
+  // More than MaxDialUpConnections in one backend.
+  TooManyConnections = 3,
+  // status(): no such connection, or it has ended, or its process is another one now.
+  NoSuchConnection = 4,
+  // status(): the connection's state cannot be read.
+  StatusUnreadable = 5,
+  // What a pppd is cannot be read (its command line, its status), so whose link it is is not
+  // known.
+  Unreadable = 6,
+  // The merged view: a source gave a handle that uses the top bit.
+  HandleOutOfRange = 7,
+};
+}  // namespace RemoteError
+
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
   std::uint32_t count = 0;  // dial-up connections in any state

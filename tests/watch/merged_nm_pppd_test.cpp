@@ -144,7 +144,7 @@ TEST_F(MergedSources, OneConnectDialsOnce) {
   line.hangUp();
   ASSERT_TRUE(pollsTo(0));
   mock.stopService();
-  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   line.connect();  // no NetworkManager
   ASSERT_TRUE(settle([&] { return launcher.started.size() == 2; }));
 }
