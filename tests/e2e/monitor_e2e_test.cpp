@@ -183,7 +183,7 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   start("[Settings]\nWinPos=\"300,200\"\n");
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
-  QWidget* button = monitor->window().control(1018);
+  QWidget* button = monitor->window().control(MonitorControl::hangUpButton);
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
@@ -210,7 +210,8 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(
+      XRig::waitFor([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   XRig::pause(2500);  // a few ticks, for the running totals
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
