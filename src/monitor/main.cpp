@@ -1,3 +1,4 @@
+#include "monitor/display_check.h"
 #include "monitor/monitor_app.h"
 #include "monitor/platform.h"
 #include "monitor/shutdown_signals.h"
@@ -5,6 +6,7 @@
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
   varnel::ShutdownSignals::block();
+  if (!varnel::checkDisplay()) return 1;
   varnel::choosePlatform();
   // The program takes nothing from its command line, and Qt would act on options such as
   // -platform or -session: it sees only the program's name (its environment variables work).

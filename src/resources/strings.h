@@ -63,6 +63,9 @@ inline constexpr const char* ProfileNotAFile =
     "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
 inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
 inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
+inline constexpr const char* NoDisplay =
+    "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+    "QT_QPA_PLATFORM=offscreen を指定してください。\n";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
