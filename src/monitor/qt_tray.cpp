@@ -94,6 +94,13 @@ bool panelDrawsMenu() {
          reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
+// Qt's XEmbed tray waits for a tray window of the X11 platform's, even while no tray runs; other
+// platforms have no such signal to connect to, and show nothing without a tray of their own.
+bool platformCanShowTray() {
+  return QSystemTrayIcon::isSystemTrayAvailable() ||
+         QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
 void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
   for (const TrayMenuEntry& e : entries) {
     if (e.command == 0) {
@@ -134,7 +141,7 @@ void QtTray::addTrayIcon() {
     icon_->setContextMenu(panelMenu_.get());
   }
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::onActivated);
-  icon_->show();
+  if (platformCanShowTray()) icon_->show();
 }
 
 void QtTray::removeTrayIcon() {

@@ -184,6 +184,16 @@ TEST_F(Program, WithoutADisplaySaysSoInOneLineAndEnds) {
   EXPECT_FALSE(QFile::exists(profilePath()));
 }
 
+TEST_F(Program, OffscreenStartWritesNothingToStandardError) {
+  captureErrors = true;
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  // Qt's XEmbed tray, shown where the platform has no tray window, warned of a missing signal.
+  EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
+}
+
 class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
 
 TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
