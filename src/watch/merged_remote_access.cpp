@@ -97,4 +97,12 @@ void MergedRemoteAccess::Forwarder::hangUpRefused(ConnectionHandle handle,
   if (view_.listener_ != nullptr) view_.listener_->hangUpRefused(handle | tag_, reason);
 }
 
+void MergedRemoteAccess::Forwarder::hangUpAccepted(ConnectionHandle handle) {
+  if (view_.listener_ != nullptr) view_.listener_->hangUpAccepted(handle | tag_);
+}
+
+void MergedRemoteAccess::Forwarder::connectRefused(const std::string& reason) {
+  if (view_.listener_ != nullptr) view_.listener_->connectRefused(reason);
+}
+
 }  // namespace varnel

@@ -62,6 +62,8 @@ class MergedRemoteAccess final : public RemoteAccess {
    public:
     Forwarder(MergedRemoteAccess& view, ConnectionHandle tag) : view_(view), tag_(tag) {}
     void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
+    void hangUpAccepted(ConnectionHandle handle) override;
+    void connectRefused(const std::string& reason) override;
 
    private:
     MergedRemoteAccess& view_;

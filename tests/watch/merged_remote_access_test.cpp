@@ -70,6 +70,8 @@ class Refusals final : public HangUpListener {
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     heard.emplace_back(handle, reason);
   }
+  void hangUpAccepted(ConnectionHandle handle) override { heard.emplace_back(handle, "accepted"); }
+  void connectRefused(const std::string& reason) override { heard.emplace_back(0, reason); }
   std::vector<std::pair<ConnectionHandle, std::string>> heard;
 };
 
@@ -124,8 +126,15 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
     ASSERT_NE(other.listener, nullptr);
     other.listener->hangUpRefused(7, "Operation not permitted");
     preferred.listener->hangUpRefused(5, "denied");
+    other.listener->hangUpAccepted(8);
+    preferred.listener->hangUpAccepted(8);
+    other.listener->connectRefused("pon: not found");
     EXPECT_EQ(refusals.heard, (std::vector<std::pair<ConnectionHandle, std::string>>{
-                                  {Other | 7, "Operation not permitted"}, {5, "denied"}}));
+                                  {Other | 7, "Operation not permitted"},
+                                  {5, "denied"},
+                                  {Other | 8, "accepted"},
+                                  {8, "accepted"},
+                                  {0, "pon: not found"}}));
   }
   EXPECT_EQ(preferred.listener, nullptr);  // the view is gone: nothing points at it
   EXPECT_EQ(other.listener, nullptr);
