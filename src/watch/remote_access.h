@@ -42,6 +42,8 @@ class HangUpListener {
   virtual void hangUpAccepted(ConnectionHandle handle) { (void)handle; }
   // A request to connect was refused, or what dials could not be started.
   virtual void connectRefused(const std::string& reason) { (void)reason; }
+  // A request to connect found nothing this source can dial, so another source may.
+  virtual void nothingToDial() {}
 };
 
 // Hears that what enumerate() and status() answer may have changed. Called on the thread that
