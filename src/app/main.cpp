@@ -3,11 +3,15 @@
 #include "app/shutdown_signals.h"
 #include "app/window_system.h"
 #include "framework/clock.h"
+#include "monitor/display_check.h"
+#include "monitor/session_bus.h"
 
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
   varnel::ShutdownSignals::block();
+  if (!varnel::checkDisplay()) return 1;
   varnel::choosePlatform();
+  varnel::useOnlyAnAnnouncedSessionBus();
   // The program takes nothing from its command line, and Qt would act on options such as
   // -platform or -session: it sees only the program's name (its environment variables work).
   char name[] = "varnel";

@@ -10,18 +10,20 @@ namespace varnel {
 namespace {
 
 // A type Qt hands out, so that it cannot clash with another's.
-const auto NotificationEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const auto LineEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class NotificationEvent final : public QEvent {
+class PostedLineEvent final : public QEvent {
  public:
-  explicit NotificationEvent(Notification n) : QEvent(NotificationEventType), notification(n) {}
-  const Notification notification;
+  explicit PostedLineEvent(LineEvent n) : QEvent(LineEventType), lineEvent(n) {}
+  const LineEvent lineEvent;
 };
 
 }  // namespace
 
 Program::Program(Platform platform) : platform_(std::move(platform)) {
+  profile_.removeLeftovers();
   remote_.setHangUpListener(&notices_);
+  remote_.setErrorLog(&errorLog_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
@@ -29,6 +31,7 @@ Program::Program(Platform platform) : platform_(std::move(platform)) {
 
 Program::~Program() {
   remote_.setHangUpListener(nullptr);
+  remote_.setErrorLog(nullptr);
 }
 
 void Program::create() {
@@ -41,8 +44,8 @@ void Program::destroy() {
   controller_.shutDown();
 }
 
-void Program::post(Notification n) {
-  QCoreApplication::postEvent(this, new NotificationEvent(n));
+void Program::post(LineEvent n) {
+  QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
 
 void Program::command(std::uint32_t id) {
@@ -89,8 +92,8 @@ void Program::timerEvent(QTimerEvent*) {
 
 void Program::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
-  if (event->type() == NotificationEventType && !destroyed_) {
-    controller_.handle(static_cast<NotificationEvent*>(event)->notification);
+  if (event->type() == LineEventType && !destroyed_) {
+    controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);
   }
 }
 
