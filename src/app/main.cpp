@@ -1,10 +1,10 @@
+#include "app/display_check.h"
 #include "app/monitor_app.h"
 #include "app/platform.h"
+#include "app/session_bus.h"
 #include "app/shutdown_signals.h"
 #include "app/window_system.h"
 #include "framework/clock.h"
-#include "monitor/display_check.h"
-#include "monitor/session_bus.h"
 
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
