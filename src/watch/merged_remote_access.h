@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 
+#include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "watch/remote_access.h"
 
