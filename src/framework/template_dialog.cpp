@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <span>
 
@@ -27,9 +29,16 @@ namespace {
 using templates::Kind;
 
 // QLineEdit's own space on each side of its text, and the (negative) margin the builder adds
-// to it, so that a narrow field holds as many digits as the platform's edit control does.
+// to it: the text runs up to the frame, as in the platform's edit control, whose digits keep
+// apart from the frame by their own side bearings.
 constexpr int QLineEditInnerMargin = 2;
-constexpr int FieldTextMargin = -1;
+constexpr int FieldTextMargin = -QLineEditInnerMargin;
+// QLineEdit shows a text whole, without scrolling, when the text, rounded to pixels, and the
+// cursor's column after it fit; right-aligned, it keeps one column more.
+constexpr int FieldCursorColumns = 2;
+// The platform's mask in a password field. Qt's full-width dot is too wide for the eight
+// characters the templates' password fields are made to show.
+constexpr char PasswordMask = '*';
 
 // SM_CXICON: the size an icon control shows its icon at.
 constexpr int LargeIconSize = 32;
@@ -82,7 +91,24 @@ DialogBase dialogBase(const QFont& font) {
   const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(letters / 26 + 1) / 2, metrics.height()};
+  DialogBase base{(letters / 26 + 1) / 2, metrics.height()};
+  // The templates give a number field four units across for each digit it holds (seven in 28
+  // units), and the field spends a few pixels on its frame and cursor. So four units across
+  // must hold a digit of the face and a pixel more. On the face the templates name they do;
+  // a face with wider digits (such as IPAPGothic) gets larger units, down as much as across,
+  // so that every field holds the numbers it was made for and the layout keeps its
+  // proportions.
+  const QFontMetricsF exact(font);
+  qreal widest = 0;
+  for (char16_t d = u'0'; d <= u'9'; ++d) {
+    widest = std::max(widest, exact.horizontalAdvance(QChar(d)));
+  }
+  const int digitCell = static_cast<int>(std::ceil(widest)) + 1;
+  if (digitCell > base.x) {
+    base.y = scale(base.y, digitCell, base.x);
+    base.x = digitCell;
+  }
+  return base;
 }
 
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
@@ -113,9 +139,10 @@ bool FieldValidator::fits(const QString& text) const {
         field_.hasFrame() ? field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     const QMargins margins = field_.textMargins();
     // QLineEdit keeps QLineEditInnerMargin pixels free on each side of its text.
-    const int room = field_.width() - 2 * frame - margins.left() - margins.right() -
-                     2 * (QLineEditInnerMargin + FieldTextMargin);
-    if (QFontMetrics(field_.font()).horizontalAdvance(text) > room) return false;
+    const int room =
+        field_.width() - 2 * frame - margins.left() - margins.right() - 2 * QLineEditInnerMargin;
+    const qreal advance = QFontMetricsF(field_.font()).horizontalAdvance(text);
+    if (qRound(advance) + FieldCursorColumns > room) return false;
   }
   return true;
 }
@@ -269,7 +296,11 @@ void TemplateDialog::build() {
         field->setTextMargins(FieldTextMargin, 0, FieldTextMargin, 0);
         field->setReadOnly(has(c.style, style::readOnly));
         field->setAlignment(alignmentOf(c.style));
-        if (has(c.style, style::password)) field->setEchoMode(QLineEdit::Password);
+        if (has(c.style, style::password)) {
+          field->setEchoMode(QLineEdit::Password);
+          field->setStyleSheet(
+              QStringLiteral("lineedit-password-character: %1").arg(int{PasswordMask}));
+        }
         if (!field->isReadOnly()) {
           auto* validator = new FieldValidator(*field);
           validator->digitsOnly = has(c.style, style::digitsOnly);

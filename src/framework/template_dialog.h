@@ -76,7 +76,8 @@ class QLineEdit;
 namespace varnel {
 
 // Pixels per 4 horizontal and per 8 vertical dialog units: the average width of the 52 Latin
-// letters of the font (rounded), and the font's height.
+// letters of the font (rounded), and the font's height; both grown alike when 4 units across
+// would not hold one of the font's digits and a pixel more.
 struct DialogBase {
   int x = 0;
   int y = 0;
