@@ -1,5 +1,7 @@
 #include "framework/template_dialog.h"
 
+#include <xcb/xcb.h>
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
@@ -7,15 +9,19 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -66,6 +72,36 @@ Qt::Alignment alignmentOf(std::uint32_t styles) {
   return a | Qt::AlignVCenter;
 }
 
+// The Motif bits in use (MwmUtil.h).
+namespace mwm {
+constexpr std::uint32_t hintFunctions = 1u << 0;
+constexpr std::uint32_t hintDecorations = 1u << 1;
+constexpr std::uint32_t functionMove = 1u << 2;
+constexpr std::uint32_t functionClose = 1u << 5;
+constexpr std::uint32_t decorBorder = 1u << 1;
+constexpr std::uint32_t decorTitle = 1u << 3;
+constexpr std::uint32_t decorMenu = 1u << 4;
+}  // namespace mwm
+
+// Puts the hints on the window's X11 window; elsewhere (offscreen, Wayland) does nothing.
+void setMotifHints(QWidget& window, const MotifHints& hints) {
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return;
+  xcb_connection_t* connection = x11->connection();
+  static constexpr std::string_view name = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+      nullptr);
+  if (atom == nullptr) return;
+  const std::array<std::uint32_t, 5> data{hints.flags, hints.functions, hints.decorations, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, atom->atom, 32, static_cast<std::uint32_t>(data.size()),
+                      data.data());
+  xcb_flush(connection);
+  std::free(atom);
+}
+
 ScreenRect rectOf(const QRect& r) {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
@@ -113,6 +149,17 @@ DialogBase dialogBase(const QFont& font) {
 
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
   return {scale(x, base.x, 4), scale(y, base.y, 8), scale(w, base.x, 4), scale(h, base.y, 8)};
+}
+
+MotifHints motifHints(std::uint32_t windowStyle) {
+  namespace window = templates::window;
+  MotifHints hints{mwm::hintFunctions | mwm::hintDecorations, mwm::functionMove, mwm::decorBorder};
+  if (has(windowStyle, window::caption)) hints.decorations |= mwm::decorTitle;
+  if (has(windowStyle, window::sysMenu)) {
+    hints.functions |= mwm::functionClose;
+    hints.decorations |= mwm::decorMenu;
+  }
+  return hints;
 }
 
 QIcon resourceIcon(std::string_view number) {
@@ -491,6 +538,13 @@ void TemplateDialog::reject() {
 void TemplateDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   moved();
+}
+
+void TemplateDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Qt's own hints let the window be resized and, without a close box, do anything. These
+  // are written as the window is about to be mapped, when window managers read them.
+  if (!event->spontaneous()) setMotifHints(*this, motifHints(template_.windowStyle));
 }
 
 void TemplateDialog::closeEvent(QCloseEvent* event) {
