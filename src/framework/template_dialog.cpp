@@ -83,11 +83,13 @@ constexpr std::uint32_t decorTitle = 1u << 3;
 constexpr std::uint32_t decorMenu = 1u << 4;
 }  // namespace mwm
 
-// Puts the hints on the window's X11 window; elsewhere (offscreen, Wayland) does nothing.
+// Puts the hints on the window's X11 window; elsewhere (offscreen, Wayland) does nothing. The
+// offscreen platform answers for X11 too, without a connection of its own.
 void setMotifHints(QWidget& window, const MotifHints& hints) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
   auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x11 == nullptr) return;
-  xcb_connection_t* connection = x11->connection();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
   static constexpr std::string_view name = "_MOTIF_WM_HINTS";
   xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
       connection,
