@@ -27,7 +27,6 @@
 #include <string>
 
 #include "framework/error_log.h"
-#include "framework/notifier.h"
 #include "watch/remote_access.h"
 
 namespace varnel {
