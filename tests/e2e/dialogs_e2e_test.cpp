@@ -214,6 +214,7 @@ class FromTheTray : public testing::Test {
  protected:
   void SetUp() override {
     mock->remove("1");
+    mock->forgetReads();  // the service served the tests before
     program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.setProcessEnvironment(rig->programEnvironment(mock->address()));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -247,10 +248,11 @@ class FromTheTray : public testing::Test {
   void menuEntry(const QString& accelerator) {
     const auto at = icon();
     ASSERT_TRUE(at.has_value());
+    lastPress.waitOut();
     rig->click(at->x(), at->y(), 3);
-    // The menu's window is not always listed when it opens again, so a fixed pause, long
-    // enough for a loaded machine and well inside the exit's four-second guard after a hang-up.
-    XRig::waitFor([] { return false; }, 800);
+    // The open menu holds the keyboard; a key pressed before that goes elsewhere.
+    ASSERT_TRUE(XRig::waitFor([] { return rig->keyboardGrabbed(); })) << "no menu";
+    lastPress.handled();
     rig->key(accelerator);
   }
 
@@ -266,6 +268,7 @@ class FromTheTray : public testing::Test {
   bool ended(int ms = 5000) { return program.waitForFinished(ms); }
 
   QProcess program;
+  SincePress lastPress;
 };
 
 TEST_F(FromTheTray, ExitEndsTheProgramWithZeroAndEverythingStored) {
@@ -297,7 +300,7 @@ TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
 TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  XRig::waitFor([] { return false; }, 800);  // the watcher sees the line
+  ASSERT_TRUE(XRig::waitFor([] { return mock->activeRead("1"); })) << "the line was not seen";
   menuEntry("h");
   ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");

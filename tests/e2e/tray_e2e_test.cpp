@@ -28,6 +28,16 @@ void quietFor(int ms) {
   XRig::waitFor([] { return false; }, ms);
 }
 
+// The program has read the active connections: its watcher knows of them.
+testing::AssertionResult seen(const QStringList& names) {
+  for (const QString& name : names) {
+    if (!XRig::waitFor([&] { return mock->activeRead(name); })) {
+      return testing::AssertionFailure() << "connection " << name.toStdString() << " not read";
+    }
+  }
+  return testing::AssertionSuccess();
+}
+
 // Children die with the test, even when it crashes.
 void dieWithTheTest(QProcess& p) {
   p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
@@ -100,17 +110,22 @@ class XEmbedTray : public testing::Test {
     return ids;
   }
 
-  // Right press on the icon; the menu's window, or nothing.
+  // Right press on the icon; the menu's window once it is up and holds the keyboard, or
+  // nothing.
   std::optional<QString> openMenu() {
     const QSet<QString> before = windowIds();
+    lastPress.waitOut();
     rig->click(iconAt.x(), iconAt.y(), 3);
     std::optional<QString> menu;
-    XRig::waitFor([&] {
-      for (const auto& [w, r] : program->windows()) {
-        if (!before.contains(w) && r.width() > 32) menu = w;
-      }
-      return menu.has_value();
-    });
+    if (!XRig::waitFor([&] {
+          for (const auto& [w, r] : program->windows()) {
+            if (!before.contains(w) && r.width() > 32) menu = w;
+          }
+          return menu.has_value() && rig->keyboardGrabbed();
+        })) {
+      return std::nullopt;
+    }
+    lastPress.handled();
     return menu;
   }
 
@@ -136,6 +151,7 @@ class XEmbedTray : public testing::Test {
   std::unique_ptr<Program> program;
   QString icon;
   QPoint iconAt;
+  SincePress lastPress;
 };
 
 // Keyboard order over the usable entries: with no line モニタを開く, 設定, バージョン情報, 接続,
@@ -165,7 +181,7 @@ TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
 TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
-  quietFor(600);  // the watcher polls every 200 ms
+  ASSERT_TRUE(seen({"1", "2"}));
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu";
   if (!screenshotDir().isEmpty()) {
@@ -189,7 +205,7 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
 
 TEST_F(XEmbedTray, MenuClosedWithoutAChoiceSendsNothing) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  quietFor(600);
+  ASSERT_TRUE(seen({"1"}));
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu";
   keys({"Escape"});
@@ -214,6 +230,7 @@ TEST_F(XEmbedTray, AboutEntryOpensTheAboutBoxAndNoMenuOpensOverIt) {
   EXPECT_TRUE(closes(*menu));
   ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QSet<QString> before = windowIds();
+  lastPress.waitOut();  // else the press is ignored as half of a double-click, box or no box
   rig->click(iconAt.x(), iconAt.y(), 3);
   quietFor(500);
   EXPECT_EQ(windowIds() - before, QSet<QString>{});
@@ -454,7 +471,7 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
 
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
-  quietFor(600);  // the watcher polls every 200 ms
+  ASSERT_TRUE(seen({"1", "2"}));
   const QList<PanelEntry> lineUp = openMenu();
   EXPECT_EQ(shown(lineUp),
             (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "バージョン情報(_A)", "-",

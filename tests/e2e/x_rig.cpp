@@ -6,14 +6,18 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <xcb/xcb.h>
+
 #include <csignal>
 #include <cstdlib>
+#include <memory>
 
 namespace varnel::test {
 
 namespace {
 
-constexpr int StartTimeoutMs = 5000;
+// A bound for failing only: a loaded machine can take many seconds to bring a server up.
+constexpr int StartTimeoutMs = 20000;
 
 std::optional<int> number(const QString& text, const QString& label) {
   const auto m =
@@ -221,6 +225,25 @@ std::optional<QString> XRig::property(const QString& window, const QString& name
   return out->mid(at + 1).trimmed();
 }
 
+bool XRig::keyboardGrabbed() const {
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(
+      xcb_connect(display_.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+  // A grab on a window never mapped: the server answers AlreadyGrabbed while another client
+  // holds the keyboard and NotViewable otherwise, and grants nothing either way.
+  const xcb_window_t unmapped = xcb_generate_id(c.get());
+  xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, unmapped, root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+      xcb_grab_keyboard_reply(c.get(),
+                              xcb_grab_keyboard(c.get(), 0, unmapped, XCB_CURRENT_TIME,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                              nullptr),
+      &std::free);
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 bool XRig::click(int x, int y, int button) const {
   return tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click",
                           QString::number(button)})
@@ -273,6 +296,14 @@ bool XRig::screenshotLater(int delayMs, const QString& savePath) {
 QImage XRig::waitForScreenshot(int timeoutMs) {
   if (!later_.waitForFinished(timeoutMs) || later_.exitCode() != 0) return {};
   return QImage(laterPath_);
+}
+
+void SincePress::waitOut() const {
+  // A margin for the program's own clock, which it reads a moment after the event came.
+  constexpr qint64 Margin = 100;
+  if (timer_.isValid() && timer_.elapsed() < DoubleClickMs + Margin) {
+    XRig::pause(static_cast<int>(DoubleClickMs + Margin - timer_.elapsed()));
+  }
 }
 
 bool XRig::waitFor(const std::function<bool()>& holds, int ms) {

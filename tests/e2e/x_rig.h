@@ -9,6 +9,7 @@
 // The NetworkManager stand-in is tests/watch/nm_mock.h; pass its address to the environment.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -25,6 +26,23 @@ namespace varnel::test {
 // The monitor window's and the About box's titles, which the tests find them by.
 inline const QString MonitorTitle = QStringLiteral("Varnel Version 1.0");
 inline const QString AboutTitle = QStringLiteral("Varnel のバージョン情報");
+
+// Qt's double-click interval where no desktop settings give one: a press on the tray icon this
+// soon after the one before is the second half of a double-click and opens no menu.
+inline constexpr int DoubleClickMs = 400;
+
+// Since the program last took a press on its icon: a right press counts as a new one only
+// once this has passed the double-click interval. Start it when the press was seen handled
+// (its menu open), as the program stamps the press no later than that.
+class SincePress {
+ public:
+  void handled() { timer_.start(); }
+  // Runs the event loop until a new press would count as one.
+  void waitOut() const;
+
+ private:
+  QElapsedTimer timer_;
+};
 
 // Where the screenshot script wants the pictures; empty in an ordinary run.
 inline QString screenshotDir() {
@@ -74,6 +92,9 @@ class XRig {
   // A property as xprop prints it after the "=", e.g. "_NET_WM_STATE" gives
   // "_NET_WM_STATE_ABOVE, ..."; nullopt when it is not set.
   std::optional<QString> property(const QString& window, const QString& name) const;
+  // Whether some client holds the keyboard, as an open popup menu does: keys pressed now go to
+  // it. Asked without ever taking the grab, so the asking cannot keep a menu from its keys.
+  bool keyboardGrabbed() const;
 
   bool click(int x, int y, int button = 1) const;
   // Presses the button at `from`, moves the pointer to `to` in a few steps and lets go.

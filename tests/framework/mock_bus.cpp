@@ -50,11 +50,13 @@ QString startDaemon(QProcess& daemon, const QString& address) {
 }
 
 bool startMock(QProcess& service, const QDBusConnection& bus, const char* addressVariable,
-               const QString& address, const QStringList& arguments, const QString& name) {
+               const QString& address, const QStringList& arguments, const QString& name,
+               const QString& logPath) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(addressVariable), address);
   service.setProcessEnvironment(env);
-  service.setStandardOutputFile(QProcess::nullDevice());  // the mock logs every call there
+  // The mock logs every call on its output.
+  service.setStandardOutputFile(logPath.isEmpty() ? QProcess::nullDevice() : logPath);
   service.setStandardErrorFile(QProcess::nullDevice());
   // Debian's python3, which sees Debian's dbusmock; the first on PATH may not.
   if (!startChild(service, QStringLiteral("/usr/bin/python3"),

@@ -21,9 +21,11 @@ void endChild(QProcess& p);
 // on, or nothing when it did not come up.
 QString startDaemon(QProcess& daemon, const QString& address = {});
 // Starts dbusmock with `arguments`, with `addressVariable` naming the bus at `address`, and waits
-// until `name` has an owner on `bus`.
+// until `name` has an owner on `bus`. The mock's log of every call it served, property reads
+// included, goes to `logPath` when one is given.
 bool startMock(QProcess& service, const QDBusConnection& bus, const char* addressVariable,
-               const QString& address, const QStringList& arguments, const QString& name);
+               const QString& address, const QStringList& arguments, const QString& name,
+               const QString& logPath = {});
 // The arguments of each call in the answer to the mock's GetMethodCalls, oldest first.
 std::vector<QVariantList> recordedCalls(const QVariant& calls);
 
