@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e_main.h"
 #include "monitor/monitor.h"
@@ -57,19 +59,19 @@ class MonitorOnX : public testing::Test {
     monitor->create();
   }
 
-  // Opens the window as the tray menu's item does and waits until the window manager framed it.
+  // Opens the window as the tray menu's item does and waits until the window manager framed it
+  // and Qt has taken in the frame's place; the window's id, or nothing.
   QString show() {
     monitor->command(command::showMonitor);
     QString id;
-    XRig::waitFor([&] {
+    const bool framed = XRig::waitFor([&] {
       const QStringList found = rig->windowsNamed(MonitorTitle);
       if (found.isEmpty()) return false;
       id = found.front();
-      return rig->frameRect(id).has_value();
+      const auto frame = rig->frameRect(id);
+      return frame && monitor->window().frameGeometry().topLeft() == frame->topLeft();
     });
-    // The frame may still be settling; give Qt its configure events.
-    XRig::pause(200);
-    return id;
+    return framed ? id : QString();
   }
 
   std::optional<QPoint> storedPos() const {
@@ -146,24 +148,32 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   bool seen = false;
-  QTimer::singleShot(300, [&] {
-    XRig::waitFor([&] { return !rig->windowsNamed(AboutTitle).isEmpty(); });
+  // Looks between rounds of whatever loop runs, the box's own once it is up; a wait in here
+  // would hold up the key that opens the box.
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
     const QStringList about = rig->windowsNamed(AboutTitle);
-    ASSERT_EQ(about.size(), 1);
+    if (about.isEmpty()) return;
+    look.stop();
     seen = true;
-    const QRect box = *rig->frameRect(about.front());
-    const QRect owner = *rig->frameRect(id);
-    EXPECT_LE(std::abs(box.center().x() - owner.center().x()), 2);
-    if (!screenshotDir().isEmpty()) {
-      rig->screenshot().copy(box.adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+    EXPECT_EQ(about.size(), 1);
+    const auto box = rig->frameRect(about.front());
+    const auto owner = rig->frameRect(id);
+    EXPECT_TRUE(box && owner);
+    if (box && owner) {
+      EXPECT_LE(std::abs(box->center().x() - owner->center().x()), 2);
+      if (!screenshotDir().isEmpty()) {
+        rig->screenshot().copy(box->adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+      }
     }
-    ASSERT_TRUE(rig->key("Escape"));
+    EXPECT_TRUE(rig->key("Escape"));
   });
+  look.start();
   ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
   ASSERT_TRUE(rig->key("F1"));
-  XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); });
+  EXPECT_TRUE(XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); }));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(rig->windowsNamed(AboutTitle).isEmpty());
 }
 
 TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
@@ -211,7 +221,13 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
-  XRig::pause(2500);  // a few ticks, for the running totals
+  // A tick has moved the running totals.
+  const auto totals = [&] {
+    return std::vector<std::string>{window.controlText(1002), window.controlText(1003),
+                       window.controlText(1005)};
+  };
+  const auto first = totals();
+  ASSERT_TRUE(XRig::waitFor([&] { return totals() != first; }));
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
@@ -224,7 +240,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   // The hang-up starts the guard; the window is hidden, as it mostly is when the program ends.
   monitor->command(command::hangUpItem);
   monitor->command(command::hideMonitor);
-  XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); });
+  ASSERT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
   const QString path = rig->home() + "/notice.png";
   ASSERT_TRUE(rig->screenshotLater(2000, path));
   monitor->destroy();  // the notice, then the 4 s pause, then the watcher's stop
@@ -243,12 +259,14 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
 
 TEST(Program, StartsWithNothingShownAndStoresTheCentredPlaceOfAWindowNeverOpened) {
   ASSERT_TRUE(rig->writeProfile({}));
+  mock->forgetReads();  // the monitors of the tests before read the list too
   QProcess program;
   program.setProcessEnvironment(rig->programEnvironment(mock->address()));
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
-  XRig::pause(1500);
+  // Its watcher is up once it has read the connections: the start is over.
+  ASSERT_TRUE(XRig::waitFor([] { return mock->listRead(); }, 15000));
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();
