@@ -109,7 +109,7 @@ class DialogsOnX : public testing::Test {
   // The program runs on when the monitor still answers its commands.
   bool runsOn() {
     monitor->command(command::showMonitor);
-    const bool shown = XRig::waitFor(
+    const bool shown = waitUntil(
         [] { return !rig->windowsNamed(QStringLiteral("Varnel Version 1.0")).isEmpty(); });
     monitor->command(command::hideMonitor);
     return shown;
@@ -164,7 +164,7 @@ TEST_F(DialogsOnX, AWrongPasswordKeepsItRunningTheRightOneEndsIt) {
 TEST_F(DialogsOnX, ExitRightAfterAHangUpGetsTheGuardMessageAndRunsOn) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([&] { return monitor->window().controlText(1000) == "通話中"; }));
+  ASSERT_TRUE(waitUntil([&] { return monitor->window().controlText(1000) == "通話中"; }));
   monitor->command(command::hangUpItem);
   QString shown;
   WindowScript guard;
@@ -187,7 +187,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
       "TotalTimeI=600\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(waitUntil([&] { return window.controlText(1001) == "接続中"; }));
   WindowScript keys;
   keys.on(SettingsTitle, [] {
     // From OK: cancel, 1019, 1014, 1015, 1016, 1023, 1017, 1024, then the limit 1018.
@@ -205,7 +205,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
   EXPECT_EQ(window.controlText(1005), "0時間 05分 00秒");
   EXPECT_EQ(window.controlText(1002), "0時間 00分 30秒");
-  EXPECT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
       << "the line was not hung up";
 }
 
@@ -230,7 +230,7 @@ class FromTheTray : public testing::Test {
     ASSERT_TRUE(rig->writeProfile(profile));
     program.start(VARNEL_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(XRig::waitFor([&] { return icon().has_value(); })) << "no icon in the tray";
+    ASSERT_TRUE(waitUntil([&] { return icon().has_value(); })) << "no icon in the tray";
   }
 
   // The program's one small window at the bottom right: its icon in the tray.
@@ -251,14 +251,14 @@ class FromTheTray : public testing::Test {
     lastPress.waitOut();
     rig->click(at->x(), at->y(), 3);
     // The open menu holds the keyboard; a key pressed before that goes elsewhere.
-    ASSERT_TRUE(XRig::waitFor([] { return rig->keyboardGrabbed(); })) << "no menu";
+    ASSERT_TRUE(waitUntil([] { return rig->keyboardGrabbed(); })) << "no menu";
     lastPress.handled();
     rig->key(accelerator);
   }
 
   // Waits for a window of the title, activates it and types the keys (xdotool names).
   bool answer(const QString& title, const QString& typed, const QString& keys) {
-    if (!XRig::waitFor([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
+    if (!waitUntil([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
     rig->tool("xdotool", {"windowactivate", "--sync", rig->windowsNamed(title).back()});
     if (!typed.isEmpty()) rig->type(typed);
     for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) rig->key(k);
@@ -300,9 +300,9 @@ TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
 TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([] { return mock->activeRead("1"); })) << "the line was not seen";
+  ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not seen";
   menuEntry("h");
-  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");
   ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
   EXPECT_FALSE(ended(1000));
@@ -315,13 +315,13 @@ TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
   ASSERT_TRUE(answer(SettingsTitle, {}, "Tab Tab Tab Tab Tab Tab Tab Tab Tab"));
   rig->type("300");
   for (const char* k : {"Tab", "Tab", "Tab", "Down", "Down", "space", "Return"}) rig->key(k);
-  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
   // The dialog is gone a moment before the values are saved.
-  EXPECT_TRUE(XRig::waitFor([] {
+  EXPECT_TRUE(waitUntil([] {
     return rig->storedText("Settings/FmtTime") == QStringLiteral("2") &&
            rig->storedText("Settings/HangUpTime") == QStringLiteral("300");
   })) << rig->profileText().toStdString();
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
       << "the line was not hung up";
 }
 
@@ -332,9 +332,9 @@ TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
   ASSERT_TRUE(answer(SettingsTitle, {}, "shift+Tab"));
   rig->type("pw1");
   rig->key("Return");
-  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
   // The dialog is gone before the hash is made and saved.
-  EXPECT_TRUE(XRig::waitFor(
+  EXPECT_TRUE(waitUntil(
       [] { return rig->storedText("Settings/Password").value_or("").startsWith("$argon2id$"); }));
   menuEntry("x");
   ASSERT_TRUE(answer(PasswordTitle, "pw1", "Return"));

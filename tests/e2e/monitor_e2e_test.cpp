@@ -64,7 +64,7 @@ class MonitorOnX : public testing::Test {
   QString show() {
     monitor->command(command::showMonitor);
     QString id;
-    const bool framed = XRig::waitFor([&] {
+    const bool framed = waitUntil([&] {
       const QStringList found = rig->windowsNamed(MonitorTitle);
       if (found.isEmpty()) return false;
       id = found.front();
@@ -110,7 +110,7 @@ TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
   const QRect client = *rig->clientRect(id);
   const QPoint grip(frame.center().x(), (frame.top() + client.top()) / 2);
   ASSERT_TRUE(rig->drag(grip, grip + QPoint(60, 45)));
-  ASSERT_TRUE(XRig::waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const auto moved = rig->frameRect(id);
     return moved && moved->topLeft() != frame.topLeft() && storedPos() == moved->topLeft();
   })) << "stored "
@@ -135,7 +135,7 @@ TEST_F(MonitorOnX, AStoredPlaceOffTheScreenIsPulledBackWithTheWholeFrameOnIt) {
   start("[Settings]\nWinPos=\"990,750\"\n");
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
-  ASSERT_TRUE(XRig::waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const QRect frame = *rig->frameRect(id);
     return frame.right() == 1023 && frame.bottom() == 767;
   })) << "frame at "
@@ -172,7 +172,7 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   look.start();
   ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
   ASSERT_TRUE(rig->key("F1"));
-  EXPECT_TRUE(XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); }));
+  EXPECT_TRUE(waitUntil([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); }));
   EXPECT_TRUE(seen);
 }
 
@@ -184,7 +184,7 @@ TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
     ASSERT_TRUE(rig->key(keys));
-    EXPECT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
     EXPECT_TRUE(monitor->window().isHidden());
   }
 }
@@ -196,18 +196,18 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   QWidget* button = monitor->window().control(1018);
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
+  ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
   const QPoint at = button->mapToGlobal(button->rect().center());
   ASSERT_TRUE(rig->click(at.x(), at.y()));
-  ASSERT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
-  EXPECT_TRUE(XRig::waitFor([&] { return !button->isEnabled(); })) << "the line went down";
+  EXPECT_TRUE(waitUntil([&] { return !button->isEnabled(); })) << "the line went down";
 
   // The tray menu's connect item, through the same dispatcher.
   const QString dialUp = mock->addProfile("dial-up", "gsm", 100);
   ASSERT_FALSE(dialUp.isEmpty());
   monitor->command(command::connect);
-  EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
+  EXPECT_TRUE(waitUntil([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
 // With a line up, so every field shows a text: the picture of the window, and the closing
@@ -220,14 +220,14 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(waitUntil([&] { return window.controlText(1001) == "接続中"; }));
   // A tick has moved the running totals.
   const auto totals = [&] {
     return std::vector<std::string>{window.controlText(1002), window.controlText(1003),
                        window.controlText(1005)};
   };
   const auto first = totals();
-  ASSERT_TRUE(XRig::waitFor([&] { return totals() != first; }));
+  ASSERT_TRUE(waitUntil([&] { return totals() != first; }));
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
@@ -240,7 +240,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   // The hang-up starts the guard; the window is hidden, as it mostly is when the program ends.
   monitor->command(command::hangUpItem);
   monitor->command(command::hideMonitor);
-  ASSERT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
   const QString path = rig->home() + "/notice.png";
   ASSERT_TRUE(rig->screenshotLater(2000, path));
   monitor->destroy();  // the notice, then the 4 s pause, then the watcher's stop
@@ -266,7 +266,7 @@ TEST(Program, StartsWithNothingShownAndStoresTheCentredPlaceOfAWindowNeverOpened
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
   // Its watcher is up once it has read the connections: the start is over.
-  ASSERT_TRUE(XRig::waitFor([] { return mock->listRead(); }, 15000));
+  ASSERT_TRUE(waitUntil([] { return mock->listRead(); }, 15000));
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();

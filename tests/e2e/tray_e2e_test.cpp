@@ -23,15 +23,10 @@
 namespace varnel::test {
 namespace {
 
-// A pause for what must not happen: nothing is there to wait for.
-void quietFor(int ms) {
-  XRig::waitFor([] { return false; }, ms);
-}
-
 // The program has read the active connections: its watcher knows of them.
 testing::AssertionResult seen(const QStringList& names) {
   for (const QString& name : names) {
-    if (!XRig::waitFor([&] { return mock->activeRead(name); })) {
+    if (!waitUntil([&] { return mock->activeRead(name); })) {
       return testing::AssertionFailure() << "connection " << name.toStdString() << " not read";
     }
   }
@@ -84,7 +79,7 @@ class XEmbedTray : public testing::Test {
     ASSERT_TRUE(mock->startService());
     ASSERT_TRUE(rig->writeProfile(profile));
     program = std::make_unique<Program>();
-    ASSERT_TRUE(XRig::waitFor([&] { return findIcon(); })) << "no icon in the tray";
+    ASSERT_TRUE(waitUntil([&] { return findIcon(); })) << "no icon in the tray";
   }
 
   void TearDown() override {
@@ -117,7 +112,7 @@ class XEmbedTray : public testing::Test {
     lastPress.waitOut();
     rig->click(iconAt.x(), iconAt.y(), 3);
     std::optional<QString> menu;
-    if (!XRig::waitFor([&] {
+    if (!waitUntil([&] {
           for (const auto& [w, r] : program->windows()) {
             if (!before.contains(w) && r.width() > 32) menu = w;
           }
@@ -131,7 +126,7 @@ class XEmbedTray : public testing::Test {
 
   bool isOpen(const QString& window) const { return windowIds().contains(window); }
   bool closes(const QString& window) const {
-    return XRig::waitFor([&] { return !isOpen(window); });
+    return waitUntil([&] { return !isOpen(window); });
   }
 
   void keys(const QStringList& names) {
@@ -140,10 +135,10 @@ class XEmbedTray : public testing::Test {
 
   // Shown, in front and above ordinary windows.
   void expectMonitorInFront() {
-    ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
         << "the monitor window is not shown";
     const QString id = rig->windowsNamed(MonitorTitle).front();
-    EXPECT_TRUE(XRig::waitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return rig->tool("xdotool", {"getactivewindow"}).value_or("").trimmed() == id; }));
     EXPECT_TRUE(rig->property(id, "_NET_WM_STATE").value_or("").contains("_NET_WM_STATE_ABOVE"));
   }
@@ -173,7 +168,7 @@ TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
   EXPECT_TRUE(isOpen(*menu));
   keys(FourthEntry);
   EXPECT_TRUE(closes(*menu));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->activateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->activateCalls().isEmpty(); }));
   EXPECT_EQ(mock->activateCalls(), QStringList{profile});
   EXPECT_TRUE(mock->deactivateCalls().isEmpty());
 }
@@ -198,7 +193,7 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   EXPECT_TRUE(isOpen(*menu));
   keys(FourthEntry);
   EXPECT_TRUE(closes(*menu));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
   EXPECT_TRUE(mock->activateCalls().isEmpty());
 }
@@ -228,7 +223,7 @@ TEST_F(XEmbedTray, AboutEntryOpensTheAboutBoxAndNoMenuOpensOverIt) {
   ASSERT_TRUE(menu) << "no menu";
   keys({"a"});
   EXPECT_TRUE(closes(*menu));
-  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QSet<QString> before = windowIds();
   lastPress.waitOut();  // else the press is ignored as half of a double-click, box or no box
   rig->click(iconAt.x(), iconAt.y(), 3);
@@ -257,9 +252,9 @@ TEST_F(XEmbedTray, WithoutANotificationServiceTheCutOffShowsAtTheIcon) {
   start("[Settings]\nObsTime=1\nHangUpTime=1\n");
   const QSet<QString> before = windowIds();
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 8000));
+  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }, 8000));
   std::optional<QRect> message;
-  EXPECT_TRUE(XRig::waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     for (const auto& [w, r] : program->windows()) {
       if (!before.contains(w) && r.width() > 32) message = r;
     }
@@ -277,7 +272,7 @@ TEST_F(XEmbedTray, IconComesBackWhenTheTrayRestarts) {
   const QString old = icon;
   ASSERT_TRUE(rig->restartTray());
   // Qt embeds a new window in the new tray.
-  EXPECT_TRUE(XRig::waitFor([&] { return findIcon() && icon != old; })) << "no icon again";
+  EXPECT_TRUE(waitUntil([&] { return findIcon() && icon != old; })) << "no icon again";
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu from the new icon";
   keys({"Escape"});
@@ -309,7 +304,7 @@ class StatusNotifierPanel {
     dieWithTheTest(watcher_);
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000) ||
-        !XRig::waitFor([&] { return daemon_.waitForReadyRead(50) || daemon_.canReadLine(); })) {
+        !waitUntil([&] { return daemon_.waitForReadyRead(50) || daemon_.canReadLine(); })) {
       return false;
     }
     address = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -322,7 +317,7 @@ class StatusNotifierPanel {
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address, QStringLiteral("panel")));
     return watcher_.waitForStarted(5000) && bus_->isConnected() &&
-           XRig::waitFor([&] { return bus_->interface()->isServiceRegistered(Watcher).value(); },
+           waitUntil([&] { return bus_->interface()->isServiceRegistered(Watcher).value(); },
                          10000) &&
            call(Watcher, WatcherPath, Mock, "AddProperty",
                 {Watcher, "IsStatusNotifierHostRegistered",
@@ -384,7 +379,7 @@ class StatusNotifierTray : public testing::Test {
     ASSERT_TRUE(rig->writeProfile({}));
     ASSERT_TRUE(panel.start()) << "no stand-in watcher";
     program = std::make_unique<Program>(panel.address);
-    ASSERT_TRUE(XRig::waitFor([&] { return !(item = panel.registeredItem()).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(item = panel.registeredItem()).isEmpty(); }))
         << "the item did not register with the watcher";
   }
 
@@ -454,7 +449,7 @@ TEST_F(StatusNotifierTray, ActivateOpensTheMonitorWindow) {
   EXPECT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());
   ASSERT_TRUE(
       panel.call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0}));
-  EXPECT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }));
 }
 
 TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
@@ -482,7 +477,7 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
                  {lineUp[7].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
 }
 
@@ -493,7 +488,7 @@ TEST_F(StatusNotifierTray, WhileTheAboutBoxIsOpenEveryEntryIsGrayed) {
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
                  {entries[4].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
-  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QList<PanelEntry> overTheBox = openMenu();
   ASSERT_EQ(overTheBox.size(), 10);
   for (const PanelEntry& e : overTheBox) {

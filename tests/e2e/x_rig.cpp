@@ -1,11 +1,9 @@
 #include "x_rig.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
 #include <xcb/xcb.h>
 
 #include <csignal>
@@ -77,7 +75,7 @@ bool XRig::start(bool withTray) {
 
   if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) return false;
   // The window manager is up once it has announced itself on the root window.
-  if (!waitFor(
+  if (!waitUntil(
           [&] {
             const auto check = tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
             return check && check->contains("window id");
@@ -94,7 +92,7 @@ bool XRig::startTray() {
                      "24", "--transparent", "false"})) {
     return false;
   }
-  return waitFor(
+  return waitUntil(
       [&] {
         const auto found = tool("xdotool", {"search", "--class", "trayer"});
         return found && !found->isEmpty();
@@ -302,20 +300,8 @@ void SincePress::waitOut() const {
   // A margin for the program's own clock, which it reads a moment after the event came.
   constexpr qint64 Margin = 100;
   if (timer_.isValid() && timer_.elapsed() < DoubleClickMs + Margin) {
-    XRig::pause(static_cast<int>(DoubleClickMs + Margin - timer_.elapsed()));
+    quietFor(static_cast<int>(DoubleClickMs + Margin - timer_.elapsed()));
   }
-}
-
-bool XRig::waitFor(const std::function<bool()>& holds, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    if (QCoreApplication::instance() != nullptr) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    QThread::msleep(20);
-  }
-  return true;
 }
 
 }  // namespace varnel::test

@@ -6,7 +6,7 @@
 //
 // Usage: start() once, then either run the real binary with programEnvironment(), or make Qt
 // objects in the test's own process after useInThisProcess() (before the QApplication).
-// The NetworkManager stand-in is tests/watch/nm_mock.h; pass its address to the environment.
+// The NetworkManager stand-in is tests/support/nm_mock.h; pass its address to the environment.
 #pragma once
 
 #include <QElapsedTimer>
@@ -18,8 +18,9 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <functional>
 #include <optional>
+
+#include "wait.h"
 
 namespace varnel::test {
 
@@ -108,13 +109,6 @@ class XRig {
   // itself is blocked); wait with waitForScreenshot.
   bool screenshotLater(int delayMs, const QString& savePath);
   QImage waitForScreenshot(int timeoutMs = 10000);
-
-  // Polls until `holds` or until ms have passed, running the calling thread's event loop.
-  static bool waitFor(const std::function<bool()>& holds, int ms = 5000);
-  // Runs the event loop for ms, for things that have no sign to wait for.
-  static void pause(int ms) {
-    waitFor([] { return false; }, ms);
-  }
 
  private:
   bool startTray();

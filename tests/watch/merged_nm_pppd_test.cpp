@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "nm_test_support.h"
 #include "pppd_fake_root.h"
+#include "wait.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
@@ -48,7 +49,7 @@ class MergedSources : public NmBackendTest {
   // Polls until the view finds `count` links, the event loop keeping NetworkManager's snapshot
   // current meanwhile.
   bool pollsTo(std::uint32_t count) {
-    return settle([&] {
+    return waitUntil([&] {
       watcher->pollOnce();
       const Enumeration e = view->enumerate();
       return e.rc == 0 && e.count == count;

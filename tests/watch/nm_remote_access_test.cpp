@@ -11,6 +11,7 @@
 
 #include "fakes.h"
 #include "nm_test_support.h"
+#include "wait.h"
 #include "watch/line_control.h"
 #include "watch/nm_values.h"
 
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
 TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
   for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
   ASSERT_TRUE(mock.remove("1"));
   EXPECT_TRUE(settlesTo(32, "2"));
 }
@@ -184,7 +185,7 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   ASSERT_TRUE(settlesTo(0));
   const auto activates = [&] { return !mock.activateCalls().isEmpty(); };
   backend->attemptConnect();
-  EXPECT_FALSE(settle(activates, 500));  // no dial-up profile at all
+  EXPECT_FALSE(waitUntil(activates, 500));  // no dial-up profile at all
 
   ASSERT_TRUE(mock.refuseSettings(mock.addProfile("private", "gsm", 700)));
   mock.addProfile("gsm old", "gsm", 100);
@@ -192,14 +193,14 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   mock.addProfile("dun", "bluetooth", 200, "dun");
   backend->attemptConnect();
   EXPECT_EQ(mock.activateCalls(), QStringList{});
-  ASSERT_TRUE(settle(activates));
+  ASSERT_TRUE(waitUntil(activates));
   EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
   ASSERT_TRUE(settlesTo(1));
   const auto first = QString::number(backend->enumerate().first);
   EXPECT_TRUE(settlesConnected(first, true));
 
   backend->attemptConnect();  // already up: asking again would redial it
-  EXPECT_FALSE(settle([&] { return mock.activateCalls().size() > 1; }, 500));
+  EXPECT_FALSE(waitUntil([&] { return mock.activateCalls().size() > 1; }, 500));
 }
 
 class RecordingHangUpListener final : public HangUpListener {
@@ -221,7 +222,7 @@ TEST_F(NmBackendTest, ARefusedHangUpIsReportedInTheServicesWords) {
 
   backend->hangUp(8);
   EXPECT_TRUE(listener.refusals.empty());  // the answer is not waited for
-  ASSERT_TRUE(settle([&] { return !listener.refusals.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.refusals.empty(); }));
   using Refusal = std::pair<ConnectionHandle, std::string>;
   EXPECT_EQ(listener.refusals,
             (std::vector<Refusal>{{8, "Not authorized to deactivate connections"}}));
@@ -264,7 +265,7 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   ASSERT_TRUE(mock.freeze());
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
   EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
 
@@ -280,7 +281,7 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.stopService();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
   backend->hangUp(5);
   backend->attemptConnect();
 
@@ -307,7 +308,7 @@ TEST_F(NmBackendTest, BusGoneIsAnError) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.killBus();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
   EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);

@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <functional>
 #include <vector>
 
 namespace varnel::test::mock_bus {
@@ -30,11 +29,3 @@ bool startMock(QProcess& service, const QDBusConnection& bus, const char* addres
 std::vector<QVariantList> recordedCalls(const QVariant& calls);
 
 }  // namespace varnel::test::mock_bus
-
-namespace varnel::test {
-
-// Runs the calling thread's event loop until `holds` or until `ms` have passed; returns whether
-// it held.
-bool settle(const std::function<bool()>& holds, int ms = 5000);
-
-}  // namespace varnel::test

@@ -6,10 +6,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QProcessEnvironment>
 #include <QThread>
-#include <QTimer>
 
 namespace varnel::test::mock_bus {
 
@@ -88,18 +86,3 @@ std::vector<QVariantList> recordedCalls(const QVariant& calls) {
 }
 
 }  // namespace varnel::test::mock_bus
-
-namespace varnel::test {
-
-bool settle(const std::function<bool()>& holds, int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-}  // namespace varnel::test
