@@ -25,7 +25,9 @@ Enumeration DirectPoll::enumerate() {
     const QDBusMessage reply = get(path, QStringLiteral("GetAll"), {ActiveIface});
     const auto properties = isReply(reply) ? propertyMap(reply.arguments().value(0)) : std::nullopt;
     if (!properties) return {NmError::Unavailable, 0, 0};
-    if (!isDialUpType(stringValue(properties->value(QStringLiteral("Type"))))) continue;
+    if (!isDialUpType(stringValue(properties->value(QStringLiteral("Type"))).toStdString())) {
+      continue;
+    }
     if (result.count == 0 || handle < result.first) result.first = handle;
     ++result.count;
   }

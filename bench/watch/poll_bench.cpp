@@ -66,7 +66,7 @@ struct Rig {
     direct = std::make_unique<DirectPoll>(*bus, CallTimeoutMs);
     pppd = std::make_unique<PppdRemoteAccess>();
     merged = std::make_unique<MergedRemoteAccess>(*snapshot, *pppd);
-    if (!tree.valid()) return false;
+    tree.keepLog(false);
     for (pid_t pid = 1; pid <= 200; ++pid) {
       tree.addProcess(pid * 7, "kworker/u32:1", static_cast<std::uint64_t>(pid));
     }

@@ -83,27 +83,45 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
   }
 
   if (cutOff) {
-    if (cutOffTold_ != cutOff) {
-      cutOffTold_ = cutOff;
+    if (cutOffTold_ != cutOff && (!cutOffPending_ || cutOffPending_->handle != *cutOff)) {
       const bool net = s.meter.ObsTime == WatchTarget::net;
       const std::uint32_t used =
           s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
-      notifier_.notify(strings::CutOffSummary,
-                       fill(strings::CutOffBody,
-                            {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)}));
+      cutOffPending_ = CutOff{
+          *cutOff, fill(strings::CutOffBody,
+                        {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)})};
     }
     watch_.requested(*cutOff, now);
   }
 
-  if (watch_.watching()) {
-    if (const auto still = watch_.check(now, remote_.enumerate())) {
-      tellRefused(*still, printf1(strings::HangUpStillUp, watch_.stillUpMs() / 1000));
-    }
+  if (!cutOffPending_ && !watch_.watching()) return;
+  const Enumeration e = remote_.enumerate();
+  if (cutOffPending_ && e.rc == 0 && (e.count == 0 || e.first != cutOffPending_->handle)) {
+    tellCutOff();  // the line went down
+  }
+  if (const auto still = watch_.check(now, e)) {
+    tellRefused(*still, printf1(strings::HangUpStillUp, watch_.stillUpMs() / 1000));
   }
 }
 
+void LimitNotices::hangUpAccepted(ConnectionHandle handle) {
+  if (cutOffPending_ && cutOffPending_->handle == handle) tellCutOff();
+}
+
+void LimitNotices::tellCutOff() {
+  cutOffTold_ = cutOffPending_->handle;
+  notifier_.notify(strings::CutOffSummary, cutOffPending_->body);
+  cutOffPending_.reset();
+}
+
 void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& reason) {
+  if (cutOffPending_ && cutOffPending_->handle == handle) cutOffPending_.reset();
   tellRefused(handle, reason);
+}
+
+void LimitNotices::connectRefused(const std::string& reason) {
+  notifier_.notify(strings::ConnectRefusedSummary, fill(strings::ConnectRefusedBody, {reason}));
+  log_.writeLine(fill(strings::ConnectRefusedLog, {reason}));
 }
 
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {

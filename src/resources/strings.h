@@ -49,6 +49,11 @@ inline constexpr const char* HangUpStillUp =
 // The line written to standard error; %1 is the reason.
 inline constexpr std::string_view HangUpRefusedLog =
     "varnel: 回線の切断が受け付けられませんでした: %1";
+inline constexpr std::string_view ConnectRefusedSummary = "回線に接続できません";
+inline constexpr std::string_view ConnectRefusedBody =
+    "回線への接続を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr std::string_view ConnectRefusedLog =
+    "varnel: 回線への接続が受け付けられませんでした: %1";
 
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;

@@ -72,7 +72,8 @@ void MergedRemoteAccess::hangUp(ConnectionHandle handle) {
 void MergedRemoteAccess::attemptConnect() {
   const Enumeration e = enumerate();
   if (e.rc != 0 || e.count != 0) return;
-  for (Source& source : sources_) source.remote.attemptConnect();
+  connectAwaited_ = true;
+  sources_[0].remote.attemptConnect();
 }
 
 void MergedRemoteAccess::setHangUpListener(HangUpListener* listener) {
@@ -95,6 +96,26 @@ std::uint32_t MergedRemoteAccess::pollIntervalMs() {
 void MergedRemoteAccess::Forwarder::hangUpRefused(ConnectionHandle handle,
                                                   const std::string& reason) {
   if (view_.listener_ != nullptr) view_.listener_->hangUpRefused(handle | tag_, reason);
+}
+
+void MergedRemoteAccess::Forwarder::hangUpAccepted(ConnectionHandle handle) {
+  if (view_.listener_ != nullptr) view_.listener_->hangUpAccepted(handle | tag_);
+}
+
+void MergedRemoteAccess::Forwarder::connectRefused(const std::string& reason) {
+  if (tag_ == 0) view_.connectAwaited_ = false;
+  if (view_.listener_ != nullptr) view_.listener_->connectRefused(reason);
+}
+
+void MergedRemoteAccess::Forwarder::nothingToDial() {
+  if (tag_ != 0) {
+    if (view_.listener_ != nullptr) view_.listener_->nothingToDial();
+    return;
+  }
+  // Each source checks its own links before it dials, so none is redialled meanwhile.
+  if (!view_.connectAwaited_) return;
+  view_.connectAwaited_ = false;
+  view_.sources_[1].remote.attemptConnect();
 }
 
 }  // namespace varnel

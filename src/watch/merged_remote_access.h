@@ -44,8 +44,10 @@ class MergedRemoteAccess final : public RemoteAccess {
   Enumeration enumerate() override;
   ConnectionStatus status(ConnectionHandle handle) override;
   void hangUp(ConnectionHandle handle) override;
-  // Asks each source, unless a link of either is already up or dialling: a second request would
-  // redial or fight the first for the line. Each source dials only what is set up in it.
+  // One attempt, unless a link of either source is already up or dialling (a second request
+  // would redial or fight the first for the line): the preferred source's, and the other's only
+  // once the preferred one has answered that it has nothing to dial. Two attempts would be two
+  // calls, and two charges.
   void attemptConnect() override;
   // Hears the refusals of both sources, with the view's handles.
   void setHangUpListener(HangUpListener* listener) override;
@@ -62,6 +64,9 @@ class MergedRemoteAccess final : public RemoteAccess {
    public:
     Forwarder(MergedRemoteAccess& view, ConnectionHandle tag) : view_(view), tag_(tag) {}
     void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
+    void hangUpAccepted(ConnectionHandle handle) override;
+    void connectRefused(const std::string& reason) override;
+    void nothingToDial() override;
 
    private:
     MergedRemoteAccess& view_;
@@ -83,6 +88,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   std::mutex mutex_;
   std::uint64_t looks_ = 0;
   HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
+  // A connect waits for the preferred source's answer: the monitor's thread, like the answers.
+  bool connectAwaited_ = false;
 };
 
 }  // namespace varnel

@@ -24,6 +24,19 @@ std::string_view field(std::string_view text, unsigned index) {
   return text.substr(0, text.find(' '));
 }
 
+// The fields of a line of /proc/<pid>/status after its key (as "\nTgid:"), or empty.
+std::string_view statusFields(std::string_view status, std::string_view key) {
+  const auto at = status.find(key);
+  if (at == std::string_view::npos) return {};
+  status.remove_prefix(at + key.size());
+  return status.substr(0, status.find('\n'));
+}
+
+std::string_view skipBlanks(std::string_view text) {
+  while (!text.empty() && (text[0] == ' ' || text[0] == '\t')) text.remove_prefix(1);
+  return text;
+}
+
 }  // namespace
 
 std::optional<ProcessStat> parseStat(std::string_view text) {
@@ -65,12 +78,15 @@ bool loadsNetworkManagerPlugin(std::string_view commandLine) {
 }
 
 std::optional<pid_t> parseThreadGroup(std::string_view status) {
-  constexpr std::string_view Key = "\nTgid:";
-  const auto at = status.find(Key);
-  if (at == std::string_view::npos) return std::nullopt;
-  status.remove_prefix(at + Key.size());
-  while (!status.empty() && (status[0] == ' ' || status[0] == '\t')) status.remove_prefix(1);
-  return number<pid_t>(status.substr(0, status.find('\n')));
+  return number<pid_t>(skipBlanks(statusFields(status, "\nTgid:")));
+}
+
+std::optional<uid_t> parseEffectiveUid(std::string_view status) {
+  // Real, effective, saved and file-system IDs, separated by tabs.
+  const std::string_view ids = skipBlanks(statusFields(status, "\nUid:"));
+  const auto gap = ids.find_first_of(" \t");
+  if (gap == std::string_view::npos) return std::nullopt;
+  return number<uid_t>(skipBlanks(ids.substr(gap)));
 }
 
 std::optional<pid_t> parseLastPid(std::string_view loadavg) {

@@ -33,6 +33,11 @@ bool loadsNetworkManagerPlugin(std::string_view commandLine);
 // its own ID.
 std::optional<pid_t> parseThreadGroup(std::string_view status);
 
+// The effective user ID of a process: the second field of the Uid line of /proc/<pid>/status.
+// A real pppd runs as root whoever started it (it is setuid root), so it tells pppd from a
+// program that only took its name.
+std::optional<uid_t> parseEffectiveUid(std::string_view status);
+
 // The PID the kernel handed out last: the last field of /proc/loadavg.
 std::optional<pid_t> parseLastPid(std::string_view loadavg);
 

@@ -30,13 +30,20 @@ struct ConnectionStatus {
   bool connected = false;
 };
 
-// Hears of a hang-up that did not take: the service answered the request with an error, or
-// refused it outright. Called on the thread that owns the backend (the monitor's).
+// Hears how the service answered a request to hang up or to connect. Called on the thread that
+// owns the backend (the monitor's).
 class HangUpListener {
  public:
   virtual ~HangUpListener() = default;
-  // `reason` is the service's own words, for the user and the log.
+  // The hang-up did not take: the service answered the request with an error, or refused it
+  // outright. `reason` is the service's own words, for the user and the log.
   virtual void hangUpRefused(ConnectionHandle handle, const std::string& reason) = 0;
+  // The service took the hang-up: the line is going down.
+  virtual void hangUpAccepted(ConnectionHandle handle) { (void)handle; }
+  // A request to connect was refused, or what dials could not be started.
+  virtual void connectRefused(const std::string& reason) { (void)reason; }
+  // A request to connect found nothing this source can dial, so another source may.
+  virtual void nothingToDial() {}
 };
 
 // Hears that what enumerate() and status() answer may have changed. Called on the thread that

@@ -193,7 +193,7 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   start("[Settings]\nWinPos=\"300,200\"\n");
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
-  QWidget* button = monitor->window().control(1018);
+  QWidget* button = monitor->window().control(MonitorControl::hangUpButton);
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
@@ -220,11 +220,13 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(waitUntil([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(
+      waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   // A tick has moved the running totals.
   const auto totals = [&] {
-    return std::vector<std::string>{window.controlText(1002), window.controlText(1003),
-                       window.controlText(1005)};
+    return std::vector<std::string>{window.controlText(MonitorControl::phoneTime),
+                                    window.controlText(MonitorControl::netTime),
+                                    window.controlText(MonitorControl::limitTime)};
   };
   const auto first = totals();
   ASSERT_TRUE(waitUntil([&] { return totals() != first; }));

@@ -241,7 +241,9 @@ TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepe
 
   clock.now += 29000;
   told.onTick();
-  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh", "notify 回線を切断しました"}));
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  notices.hangUpAccepted(1);  // the cut-off is told once the hang-up takes
+  EXPECT_EQ(take(), (Log{"notify 回線を切断しました"}));
   clock.now += 1000;
   told.onTick();
   EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));

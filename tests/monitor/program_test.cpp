@@ -225,6 +225,7 @@ struct Refusal {
   const char* name;
   const char* deactivate;  // the mock's DeactivateConnection
   const char* reason;
+  bool accepted;  // then the cut-off is told before the line is found still up
 };
 
 class ProgramRefusals : public ProgramNotices, public testing::WithParamInterface<Refusal> {};
@@ -251,7 +252,10 @@ TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
   ASSERT_TRUE(waitUntil([&] { return summaries().contains("回線を切断できません"); }, 20000));
   const auto hangUpsWhenTold = mock.deactivateCalls().size();
   quietFor(2500);
-  EXPECT_EQ(summaries(), (QStringList{"回線を切断しました", "回線を切断できません"}));
+  const QStringList told = GetParam().accepted
+                               ? QStringList{"回線を切断しました", "回線を切断できません"}
+                               : QStringList{"回線を切断できません"};
+  EXPECT_EQ(summaries(), told);
   EXPECT_EQ(notifications.notifyCalls().back().body,
             QString("回線の切断を要求しましたが、受け付けられませんでした。\n理由: ") +
                 GetParam().reason);
@@ -270,9 +274,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ErrorReply",
                 "raise dbus.exceptions.DBusException('Not authorized to control networking.', "
                 "name='org.freedesktop.NetworkManager.PermissionDenied')",
-                "Not authorized to control networking."},
+                "Not authorized to control networking.", false},
         Refusal{"AcceptedButIgnored", "",
-                "切断を要求してから10秒たっても回線がつながったままです。"}),
+                "切断を要求してから10秒たっても回線がつながったままです。", true}),
     [](const testing::TestParamInfo<Refusal>& c) { return std::string(c.param.name); });
 
 }  // namespace

@@ -23,7 +23,6 @@ class MergedSources : public NmBackendTest {
  protected:
   void SetUp() override {
     NmBackendTest::SetUp();
-    ASSERT_TRUE(tree.valid());
     tree.addProcess(1, "systemd", 5);
   }
 
@@ -36,7 +35,7 @@ class MergedSources : public NmBackendTest {
 
   void openAll() {
     open(SignalsOnly);
-    PppdOptions o = tree.options();
+    PppdOptions o = tree.options(&launcher);
     o.sendSignal = [this](pid_t pid, int signal) {
       sent.emplace_back(pid, signal);
       return 0;
@@ -65,6 +64,7 @@ class MergedSources : public NmBackendTest {
   FakeMessageBox box;
   std::unique_ptr<ConnectionWatcher> watcher;
   std::vector<std::pair<pid_t, int>> sent;
+  FakeLauncher launcher;
 };
 
 TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
@@ -118,6 +118,36 @@ TEST_F(MergedSources, APppdLinkIsWatchedWithoutNetworkManager) {
   openAll();
   watcher->pollOnce();
   EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+}
+
+// One connect, one attempt: NetworkManager's dial-up profile when it has one, pon only when it
+// has none or is not there.
+TEST_F(MergedSources, OneConnectDialsOnce) {
+  tree.installPon();
+  tree.configurePeer();
+  mock.addProfile("lan", "802-3-ethernet", 900);
+  openAll();
+  ASSERT_TRUE(pollsTo(0));
+  Tick lastHangUp = 0;
+  LineControl line(*view, clock, lastHangUp);
+
+  line.connect();  // no dial-up profile
+  ASSERT_TRUE(waitUntil([&] { return !launcher.started.empty(); }));
+  EXPECT_EQ(launcher.started.front().first, PppdFakeRoot::Pon);
+  EXPECT_TRUE(mock.activateCalls().isEmpty());
+
+  const QString gsm = mock.addProfile("gsm", "gsm", 100);
+  line.connect();
+  ASSERT_TRUE(pollsTo(1));  // activated, so the search is over
+  EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
+  EXPECT_EQ(launcher.started.size(), 1u);
+
+  line.hangUp();
+  ASSERT_TRUE(pollsTo(0));
+  mock.stopService();
+  ASSERT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  line.connect();  // no NetworkManager
+  ASSERT_TRUE(waitUntil([&] { return launcher.started.size() == 2; }));
 }
 
 }  // namespace

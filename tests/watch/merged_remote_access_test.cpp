@@ -70,6 +70,9 @@ class Refusals final : public HangUpListener {
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     heard.emplace_back(handle, reason);
   }
+  void hangUpAccepted(ConnectionHandle handle) override { heard.emplace_back(handle, "accepted"); }
+  void connectRefused(const std::string& reason) override { heard.emplace_back(0, reason); }
+  void nothingToDial() override { heard.emplace_back(0, "nothing to dial"); }
   std::vector<std::pair<ConnectionHandle, std::string>> heard;
 };
 
@@ -124,27 +127,51 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
     ASSERT_NE(other.listener, nullptr);
     other.listener->hangUpRefused(7, "Operation not permitted");
     preferred.listener->hangUpRefused(5, "denied");
+    other.listener->hangUpAccepted(8);
+    preferred.listener->hangUpAccepted(8);
+    other.listener->connectRefused("pon: not found");
     EXPECT_EQ(refusals.heard, (std::vector<std::pair<ConnectionHandle, std::string>>{
-                                  {Other | 7, "Operation not permitted"}, {5, "denied"}}));
+                                  {Other | 7, "Operation not permitted"},
+                                  {5, "denied"},
+                                  {Other | 8, "accepted"},
+                                  {8, "accepted"},
+                                  {0, "pon: not found"}}));
   }
   EXPECT_EQ(preferred.listener, nullptr);  // the view is gone: nothing points at it
   EXPECT_EQ(other.listener, nullptr);
 }
 
-TEST(MergedView, ConnectAsksEverySourceOnlyWhileNoLinkExists) {
+// One click, one attempt: the other source is asked only once the preferred one has answered
+// that it has nothing to dial, and never while a link exists.
+TEST(MergedView, ConnectAsksTheOtherSourceOnlyWhenThePreferredHasNothingToDial) {
   FakeRemote preferred;
   FakeRemote other;
+  Refusals heard;
   MergedRemoteAccess view(preferred, other);
+  view.setHangUpListener(&heard);
   preferred.set({0, 0, 0});
   other.set({0, 0, 0});
+  const auto requests = [&] { return std::pair{preferred.connectRequests, other.connectRequests}; };
+
+  view.attemptConnect();  // the preferred source dials
+  EXPECT_EQ(requests(), std::pair(1, 0));
   view.attemptConnect();
-  EXPECT_EQ(preferred.connectRequests, 1);
-  EXPECT_EQ(other.connectRequests, 1);
+  preferred.listener->connectRefused("denied");  // refused: not another's to dial either
+  preferred.listener->nothingToDial();           // an answer nobody waits for
+  EXPECT_EQ(requests(), std::pair(2, 0));
+
+  view.attemptConnect();
+  preferred.listener->nothingToDial();
+  EXPECT_EQ(requests(), std::pair(3, 1));
+  preferred.listener->nothingToDial();  // said twice: still one attempt
+  EXPECT_EQ(requests(), std::pair(3, 1));
+  other.listener->nothingToDial();
+  EXPECT_EQ(heard.heard, (std::vector<std::pair<ConnectionHandle, std::string>>{
+                             {0, "denied"}, {0, "nothing to dial"}}));
 
   other.set({0, 1, 7});  // dialling
   view.attemptConnect();
-  EXPECT_EQ(preferred.connectRequests, 1);
-  EXPECT_EQ(other.connectRequests, 1);
+  EXPECT_EQ(requests(), std::pair(3, 1));
 }
 
 }  // namespace

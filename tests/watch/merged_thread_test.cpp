@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <csignal>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,7 +24,6 @@ using namespace std::chrono_literals;
 
 TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
   tree.addProcess(1, "systemd", 5);
   std::mutex sentMutex;
   std::vector<pid_t> sent;
@@ -65,9 +62,8 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
 // told of an install, it looks again and from then on polls the pppd source on the clock.
 TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
   tree.addProcess(1, "systemd", 5);
-  std::filesystem::remove(tree.path("pppd"));
+  tree.removePppd();
   PppdOptions o = tree.options();
   auto owned = std::make_unique<FakeInstallWatch>();
   FakeInstallWatch& watch = *owned;
@@ -88,7 +84,7 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   ASSERT_TRUE(looked(1));
   ASSERT_EQ(view.pollIntervalMs(), NoTimedLook);
 
-  std::ofstream(tree.path("pppd")).put('\n');
+  tree.installPppd();
   watch.fire();  // as the monitor's thread hears it
   ASSERT_TRUE(looked(2));
   // No one tells of this one: the clock's look finds it.

@@ -1,4 +1,5 @@
-// The pppd backend against real processes: the signal of a hang-up, its refusal, and pon.
+// The pppd backend against real processes: the signal of a hang-up, its refusal, and the
+// launcher of pon.
 //
 // The stand-in pppd carries NetworkManager's plugin on its command line, so that every other
 // program of ours running on this machine meanwhile (the program's own tests) leaves it alone;
@@ -9,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <thread>
 
 #include "pppd_fake_root.h"
+#include "watch/pppd_launcher.h"
 #include "watch/pppd_remote_access.h"
 #include "watch/pppd_values.h"
 
@@ -113,18 +116,51 @@ TEST_F(StandInPppd, ARefusedSignalIsReported) {
   EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), 0);  // still running
 }
 
-// pon is started with no arguments, without a shell, and not waited for.
-TEST(Pon, StartsDetachedWithNoArguments) {
-  PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
-  const std::string ran = tree.path("ran").string();
-  std::ofstream(tree.path("pon")) << "#!/bin/sh\necho \"$#\" > " << ran << ".part && mv " << ran
-                                  << ".part " << ran << "\n";
-  std::filesystem::permissions(tree.path("pon"), std::filesystem::perms::owner_all);
-  PppdRemoteAccess remote(tree.options());
-  remote.attemptConnect();
-  for (int i = 0; i < 500 && !std::filesystem::exists(ran); ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(readAll(ran), "0\n");
+// pon is started without a shell and with no arguments, on /dev/null, in a session of its own,
+// with no signal blocked although the caller blocks SIGTERM (as the program does), and is reaped.
+TEST(Launcher, StartsPonDetachedAndReapsIt) {
+  char pattern[] = "/tmp/varnel-pon-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string pon = dir + "/pon";
+  const std::string ran = dir + "/ran";
+  std::ofstream(pon) << "#!/bin/sh\n"
+                     << "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1)\n"
+                     << "err=$(readlink /proc/$$/fd/2); sid=$(cut -d' ' -f6 /proc/$$/stat)\n"
+                     << "blocked=$(sed -n 's/^SigBlk:\\t//p' /proc/$$/status)\n"
+                     << "echo \"$# $in $out $err $(( sid == $$ )) $blocked\" > " << ran << ".part\n"
+                     << "mv " << ran << ".part " << ran << "\n";
+  std::filesystem::permissions(pon, std::filesystem::perms::owner_all);
+
+  sigset_t term;
+  sigset_t before;
+  sigemptyset(&term);
+  sigaddset(&term, SIGTERM);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+  SpawnLauncher launcher;
+  const int started = launcher.start(pon, {});
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ASSERT_EQ(started, 0);
+
+  bool running = true;
+  for (int i = 0; i < 1000 && running; ++i) {
+    std::this_thread::sleep_for(10ms);
+    running = launcher.reap();
+  }
+  EXPECT_FALSE(running);
+  EXPECT_EQ(readAll(ran), "0 /dev/null /dev/null /dev/null 1 0000000000000000\n");
+  // Reaped: no child of this process is left, not even a zombie.
+  siginfo_t info{};
+  EXPECT_EQ(waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT), -1);
+  EXPECT_EQ(errno, ECHILD);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(Launcher, SaysWhyAProgramCannotStart) {
+  SpawnLauncher launcher;
+  EXPECT_EQ(launcher.start("/nonexistent/pon", {}), ENOENT);
+  EXPECT_FALSE(launcher.reap());
+  EXPECT_EQ(launcher.start("/dev/null", {}), EACCES);
 }
 
 }  // namespace

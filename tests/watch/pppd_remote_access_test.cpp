@@ -1,4 +1,5 @@
-// The pppd backend on a fake tree of proc, run and sys files.
+// The pppd backend on an in-memory tree of proc, run, sys and etc files: its process table and its
+// link policy.
 #include "watch/pppd_remote_access.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +14,14 @@
 
 #include "fake_install_watch.h"
 #include "pppd_fake_root.h"
+#include "watch/pppd_process_table.h"
 #include "watch/pppd_values.h"
 
 namespace varnel::test {
 namespace {
 
 using pppd::handleOf;
+using Log = std::vector<std::string>;
 
 struct TreeCase {
   const char* name;
@@ -100,6 +103,27 @@ const TreeCase treeCases[] = {
      },
      {0, 1, handleOf(4100, 90000)},
      {0, true}},
+    // Two processes named pppd that are not one, both older than the real link: another user's,
+    // and the user's own renamed one. Neither is a link, so neither shields the real one.
+    {"ImpostorsBesideARealLink",
+     [](PppdFakeRoot& t) {
+       t.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001);
+       t.addProcess(3100, "pppd", 71000, {"sleep", "3600"}, 'S', 1000);
+       t.addProcess(4100, "pppd", 90000);
+       connectedOn(t, "ppp0", 4100);
+     },
+     {0, 1, handleOf(4100, 90000)},
+     {0, true}},
+    {"AnotherUsersPppdAlone",
+     [](PppdFakeRoot& t) { t.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001); },
+     {0, 0, 0},
+     {}},
+    {"RenamedByItsUserAlone",
+     [](PppdFakeRoot& t) {
+       t.addProcess(3100, "pppd", 71000, {"sleep", "3600"}, 'S', 1000);
+     },
+     {0, 0, 0},
+     {}},
     // ppp0.pid is left from a pppd that was killed; this one is still dialling.
     {"StalePidFile",
      [](PppdFakeRoot& t) {
@@ -116,14 +140,21 @@ const TreeCase treeCases[] = {
     {"VanishedBeforeItsStat",
      [](PppdFakeRoot& t) {
        t.addProcess(4100, "pppd", 90000);
-       std::filesystem::remove(t.path("proc/4100/stat"));
+       t.remove("/proc/4100/stat");
      },
      {0, 0, 0},
      {}},
     {"UnreadableCommandLine",
      [](PppdFakeRoot& t) {
        t.addProcess(4100, "pppd", 90000);
-       t.makeUnreadable("proc/4100/cmdline");
+       t.makeUnreadable("/proc/4100/cmdline");
+     },
+     {PppdError::Unreadable, 0, 0},
+     {}},
+    {"UnreadableStatus",
+     [](PppdFakeRoot& t) {
+       t.addProcess(4100, "pppd", 90000);
+       t.makeUnreadable("/proc/4100/status");
      },
      {PppdError::Unreadable, 0, 0},
      {}},
@@ -131,12 +162,12 @@ const TreeCase treeCases[] = {
      [](PppdFakeRoot& t) {
        t.addProcess(4100, "pppd", 90000);
        t.writePidFile("ppp0", 4100);
-       t.makeUnreadable("sys/class/net/ppp0/flags");
+       t.makeUnreadable("/sys/class/net/ppp0/flags");
      },
      {0, 1, handleOf(4100, 90000)},
      {PppdError::StatusUnreadable, false}},
     {"NoProcessList",
-     [](PppdFakeRoot& t) { std::filesystem::remove_all(t.path("proc")); },
+     [](PppdFakeRoot& t) { t.makeUnreadable("/proc"); },
      {PppdError::Unavailable, 0, 0},
      {}},
     {"MoreThan32",
@@ -152,8 +183,7 @@ class Tree : public testing::TestWithParam<TreeCase> {};
 TEST_P(Tree, EnumeratesOurLinksAndReadsTheFirst) {
   const TreeCase& c = GetParam();
   PppdFakeRoot tree;
-  ASSERT_TRUE(tree.valid());
-  if (std::string_view(c.name) != "NoProcessList") addNeighbours(tree);
+  addNeighbours(tree);
   c.build(tree);
   PppdRemoteAccess remote(tree.options());
 
@@ -170,31 +200,69 @@ TEST_P(Tree, EnumeratesOurLinksAndReadsTheFirst) {
 INSTANTIATE_TEST_SUITE_P(Cases, Tree, testing::ValuesIn(treeCases),
                          [](const testing::TestParamInfo<TreeCase>& c) { return c.param.name; });
 
-class Backend : public testing::Test {
+// What the process table reads, look by look.
+class Table : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tree.valid());
-    addNeighbours(tree);
+    tree.addProcess(1, "systemd", 5);
+    tree.addProcess(3000, "pppd", 70000, {"pppd"}, 'S', 1001);  // another user's
+    tree.addProcess(4100, "pppd", 90000);
   }
+
+  PppdFakeRoot tree;
+  PppdProcessTable table{tree, "/proc"};
+};
+
+TEST_F(Table, ReadsEachProcessOnceAndThenOnlyItsLinks) {
+  ASSERT_EQ(table.look(), 0u);
+  EXPECT_EQ(table.links(), std::vector<ConnectionHandle>{handleOf(4100, 90000)});
+  // The impostor is known by its status alone: its command line is never read.
+  EXPECT_EQ(tree.takeLog(),
+            (Log{"read /proc/loadavg", "list /proc", "read /proc/1/comm", "read /proc/3000/comm",
+                 "read /proc/3000/status", "read /proc/4100/comm", "read /proc/4100/status",
+                 "read /proc/4100/stat", "read /proc/4100/cmdline", "read /proc/4100/stat"}));
+
+  ASSERT_EQ(table.look(), 0u);
+  EXPECT_EQ(tree.takeLog(), (Log{"read /proc/loadavg", "read /proc/4100/stat"}));
+
+  tree.addProcess(4101, "bash", 90100);
+  ASSERT_EQ(table.look(), 0u);
+  EXPECT_EQ(tree.takeLog(),
+            (Log{"read /proc/loadavg", "read /proc/4101/comm", "read /proc/4100/stat"}));
+}
+
+// Told that a link has ended, the table lists every process at the next look, and finds what
+// holds the PID now.
+TEST_F(Table, AForgottenProcessIsReadAfresh) {
+  ASSERT_EQ(table.look(), 0u);
+  tree.addProcess(4100, "pppd", 97000);
+  table.forget(handleOf(4100, 90000));
+  EXPECT_TRUE(table.links().empty());
+  tree.takeLog();
+  ASSERT_EQ(table.look(), 0u);
+  EXPECT_EQ(table.links(), std::vector<ConnectionHandle>{handleOf(4100, 97000)});
+  EXPECT_EQ(tree.takeLog().at(1), "list /proc");
+}
+
+class Backend : public testing::Test {
+ protected:
+  void SetUp() override { addNeighbours(tree); }
   PppdRemoteAccess& open(std::unique_ptr<InstallWatch> watch = nullptr) {
-    PppdOptions o = tree.options();
+    PppdOptions o = tree.options(&launcher);
     o.installWatch = std::move(watch);
     o.sendSignal = [this](pid_t pid, int signal) {
       signals.emplace_back(pid, signal);
       return refusal;
-    };
-    o.startProgram = [this](const std::string& program, const std::vector<std::string>& args) {
-      started.emplace_back(program, args);
     };
     remote = std::make_unique<PppdRemoteAccess>(std::move(o));
     return *remote;
   }
 
   PppdFakeRoot tree;
+  FakeLauncher launcher;
   std::unique_ptr<PppdRemoteAccess> remote;
   int refusal = 0;
   std::vector<std::pair<pid_t, int>> signals;
-  std::vector<std::pair<std::string, std::vector<std::string>>> started;
 };
 
 TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
@@ -213,15 +281,22 @@ TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
   EXPECT_EQ(r.enumerate().count, 0u);
 }
 
-// pppd keeps running across a redial with persist, and the new interface may be another unit.
+// The interface once found is checked by its pid file alone; the interfaces are listed again
+// only when that no longer names the link.
 TEST_F(Backend, FollowsTheLinkToAnotherInterface) {
   tree.addProcess(4100, "pppd", 90000);
   connectedOn(tree, "ppp0", 4100);
   PppdRemoteAccess& r = open();
   const ConnectionHandle link = r.enumerate().first;
   ASSERT_TRUE(r.status(link).connected);
+  tree.takeLog();
+  ASSERT_TRUE(r.status(link).connected);
+  EXPECT_EQ(tree.takeLog(),
+            (Log{"read /proc/4100/stat", "read /run/ppp0.pid", "read /sys/class/net/ppp0/flags"}));
 
-  tree.removePidFile("ppp0");  // as pppd does when the link drops; the unit stays up a moment
+  // pppd removes the pid file when the link drops, and with persist redials, perhaps as
+  // another unit.
+  tree.removePidFile("ppp0");
   EXPECT_FALSE(r.status(link).connected);
   connectedOn(tree, "ppp1", 4100);
   EXPECT_TRUE(r.status(link).connected);
@@ -280,14 +355,18 @@ class RecordingListener final : public HangUpListener {
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     refusals.emplace_back(handle, reason);
   }
+  void hangUpAccepted(ConnectionHandle handle) override { accepted.push_back(handle); }
+  void connectRefused(const std::string& reason) override { connectRefusals.push_back(reason); }
   std::vector<std::pair<ConnectionHandle, std::string>> refusals;
+  std::vector<ConnectionHandle> accepted;
+  std::vector<std::string> connectRefusals;
 };
 
 // Without a pppd to run and none running, nothing can appear: the watcher may look rarely.
 TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
   PppdRemoteAccess& r = open();
   EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
-  std::filesystem::remove(tree.path("pppd"));
+  tree.removePppd();
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
 
   // One already running (its program since removed) is watched as closely as ever.
@@ -296,6 +375,12 @@ TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
   EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
   tree.removeProcess(4100);
   ASSERT_EQ(r.enumerate().count, 0u);
+  EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
+
+  // So is a pon of ours that has not ended yet, so that it is reaped soon after it does.
+  launcher.running = true;
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+  launcher.running = false;
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
 }
 
@@ -327,11 +412,11 @@ TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
        }) {
     SCOPED_TRACE(c.name);
     PppdFakeRoot tree;
-    ASSERT_TRUE(tree.valid());
     addNeighbours(tree);
-    if (!c.installed) std::filesystem::remove(tree.path("pppd"));
+    if (!c.installed) tree.removePppd();
     if (c.running) tree.addProcess(4100, "pppd", 90000);
-    PppdOptions o = tree.options();
+    FakeLauncher launcher;
+    PppdOptions o = tree.options(&launcher);
     if (c.watch != Watch::None) {
       o.installWatch = std::make_unique<FakeInstallWatch>(c.watch == Watch::Available);
     }
@@ -344,7 +429,7 @@ TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
 }
 
 TEST_F(Backend, TheInstallWatchTellsTheListenerOfAnInstall) {
-  std::filesystem::remove(tree.path("pppd"));
+  tree.removePppd();
   auto owned = std::make_unique<FakeInstallWatch>();
   FakeInstallWatch& watch = *owned;
   PppdRemoteAccess& r = open(std::move(owned));
@@ -355,12 +440,12 @@ TEST_F(Backend, TheInstallWatchTellsTheListenerOfAnInstall) {
   ASSERT_EQ(r.enumerate().count, 0u);
   ASSERT_EQ(r.pollIntervalMs(), NoTimedLook);
 
-  std::ofstream(tree.path("pppd")).put('\n');
+  tree.installPppd();
   watch.fire();
   EXPECT_EQ(listener.told, 1);
   EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
 
-  std::filesystem::remove(tree.path("pppd"));
+  tree.removePppd();
   watch.fire();
   EXPECT_EQ(listener.told, 2);
   EXPECT_EQ(r.pollIntervalMs(), NoTimedLook);
@@ -375,7 +460,7 @@ TEST_F(Backend, TheInstallWatchTellsTheListenerOfAnInstall) {
   EXPECT_EQ(listener.told, 3);
 }
 
-TEST_F(Backend, HangUpSignalsTheFirstAndReportsARefusal) {
+TEST_F(Backend, HangUpSignalsTheFirstAndTellsWhetherItWasDelivered) {
   tree.addProcess(4100, "pppd", 90000);
   tree.addProcess(310, "pppd", 95000);
   PppdRemoteAccess& r = open();
@@ -385,38 +470,73 @@ TEST_F(Backend, HangUpSignalsTheFirstAndReportsARefusal) {
   const ConnectionHandle first = r.enumerate().first;
   r.hangUp(first);
   ASSERT_EQ(signals, (std::vector<std::pair<pid_t, int>>{{4100, SIGTERM}}));
+  EXPECT_EQ(listener.accepted, std::vector<ConnectionHandle>{first});
   EXPECT_TRUE(listener.refusals.empty());
 
-  refusal = ESRCH;  // ended meanwhile: what was asked for
+  refusal = ESRCH;  // ended meanwhile: the next look sees it gone
   r.hangUp(first);
+  EXPECT_EQ(listener.accepted.size(), 1u);
   EXPECT_TRUE(listener.refusals.empty());
 
-  refusal = EPERM;  // another user's pppd
+  refusal = EPERM;
   r.hangUp(first);
   ASSERT_EQ(listener.refusals.size(), 1u);
   EXPECT_EQ(listener.refusals[0].first, first);
   EXPECT_EQ(listener.refusals[0].second, "Operation not permitted");
+  EXPECT_EQ(listener.accepted.size(), 1u);
 
   r.setHangUpListener(nullptr);
   r.hangUp(first);
   EXPECT_EQ(listener.refusals.size(), 1u);
 }
 
-TEST_F(Backend, ConnectRunsPonOnlyWhenItExistsAndNoLinkIs) {
-  PppdRemoteAccess& r = open();
-  r.attemptConnect();
-  EXPECT_TRUE(started.empty());  // no pon
+// pon dials the default peer: without pon, or without that peer, there is nothing to dial.
+TEST(PppdConnect, RunsPonOnlyWhenThereIsSomethingToDial) {
+  struct Case {
+    const char* name;
+    bool pon;
+    bool executable;
+    bool peer;
+    bool dials;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"NoPon", false, false, true, false},
+           {"PonNotOursToRun", true, false, true, false},
+           {"NoPeer", true, true, false, false},
+           {"PonAndPeer", true, true, true, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    PppdFakeRoot t;
+    if (c.pon) t.installPon(c.executable);
+    if (c.peer) t.configurePeer();
+    FakeLauncher l;
+    PppdRemoteAccess r(t.options(&l));
+    EXPECT_EQ(r.canDial(), c.dials);
+    r.attemptConnect();
+    ASSERT_EQ(l.started.size(), c.dials ? 1u : 0u);
+    if (!c.dials) continue;
+    EXPECT_EQ(l.started[0].first, PppdFakeRoot::Pon);
+    EXPECT_TRUE(l.started[0].second.empty());
+  }
+}
 
-  std::ofstream(tree.path("pon")) << "#!/bin/sh\n";
-  std::filesystem::permissions(tree.path("pon"), std::filesystem::perms::owner_all);
-  r.attemptConnect();
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].first, tree.path("pon").string());
-  EXPECT_TRUE(started[0].second.empty());
+TEST_F(Backend, ConnectNeverDialsBesideALinkAndReportsAPonThatCannotStart) {
+  tree.installPon();
+  tree.configurePeer();
+  PppdRemoteAccess& r = open();
+  RecordingListener listener;
+  r.setHangUpListener(&listener);
 
   tree.addProcess(4100, "pppd", 90000);  // dialling
   r.attemptConnect();
-  EXPECT_EQ(started.size(), 1u);
+  EXPECT_TRUE(launcher.started.empty());
+  EXPECT_TRUE(r.canDial());  // there is something to dial; it is only busy
+
+  tree.removeProcess(4100);
+  launcher.error = EACCES;
+  r.attemptConnect();
+  EXPECT_EQ(launcher.started.size(), 1u);
+  EXPECT_EQ(listener.connectRefusals, std::vector<std::string>{"/usr/bin/pon: Permission denied"});
 }
 
 }  // namespace
