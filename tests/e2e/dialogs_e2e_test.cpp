@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "e2e_main.h"
 #include "monitor/monitor.h"
@@ -247,15 +248,43 @@ class FromTheTray : public testing::Test {
     return std::nullopt;
   }
 
-  // Right press on the icon, then the entry's accelerator.
-  void menuEntry(const QString& accelerator) {
+  // The program's visible windows other than its icon: the open menu, when one is.
+  QStringList bigWindows() const {
+    QStringList out;
+    const auto found = rig->tool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+    for (const QString& w : found.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
+      const auto r = rig->clientRect(w);
+      if (r && r->width() > 32) out << w;
+    }
+    return out;
+  }
+
+  // Right press on the icon, then the entry's accelerator once the menu holds the keyboard. With
+  // `usable`, the menu is opened afresh until its entries show so: an open menu keeps the
+  // graying it opened with, and the watcher gives the program a line a moment after reading it.
+  void menuEntry(const QString& accelerator, const std::vector<bool>& usable = {}) {
     const auto at = icon();
     ASSERT_TRUE(at.has_value());
-    lastPress.waitOut();
-    rig->click(at->x(), at->y(), 3);
-    // The open menu holds the keyboard; a key pressed before that goes elsewhere.
-    ASSERT_TRUE(waitUntil([] { return rig->keyboardGrabbed(); })) << "no menu";
-    lastPress.handled();
+    const bool open = waitUntil(
+        [&] {
+          lastPress.waitOut();
+          rig->click(at->x(), at->y(), 3);
+          // A key pressed before the menu holds the keyboard goes elsewhere.
+          if (!waitUntil([] { return rig->keyboardGrabbed(); })) return false;
+          lastPress.handled();
+          if (usable.empty()) return true;
+          const auto shows = [&] {
+            const QStringList menu = bigWindows();
+            return menu.size() == 1 && rig->menuEntries(menu.front()) == usable;
+          };
+          if (waitUntil(shows, 1000)) return true;
+          rig->key("Escape");
+          EXPECT_TRUE(waitUntil([] { return !rig->keyboardGrabbed(); })) << "the menu stays";
+          return false;
+        },
+        15000);
+    ASSERT_TRUE(open) << "no menu; the program shows " << bigWindows().join(' ').toStdString();
     rig->key(accelerator);
   }
 
@@ -303,8 +332,9 @@ TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
 TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not seen";
-  menuEntry("h");
+  ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not read";
+  // モニタを開く, 設定, バージョン情報, 接続 grayed, 切断, 終了.
+  menuEntry("h", {true, true, true, false, true, true});
   ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");
   ASSERT_TRUE(answer(MessageTitle, {}, "Return"));

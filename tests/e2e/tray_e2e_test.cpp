@@ -17,6 +17,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "e2e_main.h"
 
@@ -124,6 +125,25 @@ class XEmbedTray : public testing::Test {
     return menu;
   }
 
+  // Opens the menu until it shows the entries usable as `usable`, top to bottom: the watcher
+  // gives the program a new line a moment after it read it, and an open menu keeps the graying
+  // it opened with. The menu's window, or nothing.
+  std::optional<QString> openMenuShowing(const std::vector<bool>& usable) {
+    std::optional<QString> menu;
+    const bool shown = waitUntil(
+        [&] {
+          menu = openMenu();
+          if (!menu) return false;
+          // The entries are drawn a moment after the menu takes the keyboard.
+          if (waitUntil([&] { return rig->menuEntries(*menu) == usable; }, 1000)) return true;
+          keys({"Escape"});  // and open it afresh
+          EXPECT_TRUE(closes(*menu));
+          return false;
+        },
+        15000);
+    return shown ? menu : std::nullopt;
+  }
+
   bool isOpen(const QString& window) const { return windowIds().contains(window); }
   bool closes(const QString& window) const {
     return waitUntil([&] { return !isOpen(window); });
@@ -161,8 +181,9 @@ TEST_F(XEmbedTray, LeftPressShowsTheMonitorInFront) {
 
 TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
   const QString profile = mock->addProfile("dial", "gsm", 7);
-  const auto menu = openMenu();
-  ASSERT_TRUE(menu) << "no menu";
+  // 切断 grayed.
+  const auto menu = openMenuShowing({true, true, true, true, false, true});
+  ASSERT_TRUE(menu) << "no menu with no line";
   keys({"h"});  // grayed: the menu stays open and nothing is asked
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
@@ -177,10 +198,10 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
   ASSERT_TRUE(seen({"1", "2"}));
-  const auto menu = openMenu();
-  ASSERT_TRUE(menu) << "no menu";
+  // モニタを開く, 設定, バージョン情報, 接続 grayed, 切断, 終了.
+  const auto menu = openMenuShowing({true, true, true, false, true, true});
+  ASSERT_TRUE(menu) << "no menu with the line up";
   if (!screenshotDir().isEmpty()) {
-    quietFor(300);  // painted
     // The menu and the icon below it, with a margin.
     const QRect area =
         rig->clientRect(*menu)->united(QRect(iconAt, QSize(1, 1))).adjusted(-16, -16, 16, 12);
@@ -467,7 +488,12 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
   ASSERT_TRUE(seen({"1", "2"}));
-  const QList<PanelEntry> lineUp = openMenu();
+  // The watcher gives the program the lines a moment after it read them.
+  QList<PanelEntry> lineUp;
+  ASSERT_TRUE(waitUntil([&] {
+    lineUp = openMenu();
+    return lineUp.size() == 10 && lineUp[7].enabled;
+  })) << "切断 never usable";
   EXPECT_EQ(shown(lineUp),
             (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "バージョン情報(_A)", "-",
                          "接続(_D) (grayed)", "切断(_H)", "-", "終了(_X)"}));

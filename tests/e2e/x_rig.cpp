@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -240,6 +241,36 @@ bool XRig::keyboardGrabbed() const {
                               nullptr),
       &std::free);
   return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+std::optional<std::vector<bool>> XRig::menuEntries(const QString& window) const {
+  const auto area = clientRect(window);
+  if (!area) return std::nullopt;
+  const QImage shot = screenshot();
+  if (shot.isNull()) return std::nullopt;
+  // Inside the menu's border; the text is black when usable and light gray when grayed, on
+  // white. A separator is a line a row or two high, a line of text many rows.
+  const QRect r = area->adjusted(2, 2, -2, -2).intersected(shot.rect());
+  constexpr int Blank = 250, UsableText = 100, JoinedRows = 3, TextRows = 5;
+  std::vector<bool> entries;
+  int darkest = 255, first = 0, last = -JoinedRows - 1;
+  const auto endEntry = [&] {
+    if (darkest < Blank && last - first + 1 >= TextRows) entries.push_back(darkest < UsableText);
+    darkest = 255;
+  };
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    int low = 255;
+    for (int x = r.left(); x <= r.right(); ++x) low = std::min(low, qGray(shot.pixel(x, y)));
+    if (low >= Blank) continue;
+    if (y - last > JoinedRows) {
+      endEntry();
+      first = y;
+    }
+    darkest = std::min(darkest, low);
+    last = y;
+  }
+  endEntry();
+  return entries;
 }
 
 bool XRig::click(int x, int y, int button) const {

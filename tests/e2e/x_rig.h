@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <optional>
+#include <vector>
 
 #include "wait.h"
 
@@ -96,6 +97,11 @@ class XRig {
   // Whether some client holds the keyboard, as an open popup menu does: keys pressed now go to
   // it. Asked without ever taking the grab, so the asking cannot keep a menu from its keys.
   bool keyboardGrabbed() const;
+
+  // The entries of a popup menu as it shows them, top to bottom: whether each is drawn in
+  // the ordinary text colour (usable) rather than grayed. Read from the screen: rows of text
+  // between blank rows and the separators' lines. Nothing when the picture could not be taken.
+  std::optional<std::vector<bool>> menuEntries(const QString& window) const;
 
   bool click(int x, int y, int button = 1) const;
   // Presses the button at `from`, moves the pointer to `to` in a few steps and lets go.
