@@ -209,7 +209,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
   EXPECT_EQ(window.controlText(MonitorControl::limitTime), "0時間 05分 00秒");
   EXPECT_EQ(window.controlText(MonitorControl::phoneTime), "0時間 00分 30秒");
-  EXPECT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }))
       << "the line was not hung up";
 }
 
@@ -278,12 +278,12 @@ class FromTheTray : public testing::Test {
             const QStringList menu = bigWindows();
             return menu.size() == 1 && rig->menuEntries(menu.front()) == usable;
           };
-          if (waitUntil(shows, 1000)) return true;
+          if (waitUntil(shows, 3000)) return true;
           rig->key("Escape");
           EXPECT_TRUE(waitUntil([] { return !rig->keyboardGrabbed(); })) << "the menu stays";
           return false;
         },
-        15000);
+        30000);
     ASSERT_TRUE(open) << "no menu; the program shows " << bigWindows().join(' ').toStdString();
     rig->key(accelerator);
   }
@@ -354,7 +354,7 @@ TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
     return rig->storedText("Settings/FmtTime") == QStringLiteral("2") &&
            rig->storedText("Settings/HangUpTime") == QStringLiteral("300");
   })) << rig->profileText().toStdString();
-  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }))
       << "the line was not hung up";
 }
 

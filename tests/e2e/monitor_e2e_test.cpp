@@ -268,7 +268,7 @@ TEST(Program, StartsWithNothingShownAndStoresTheCentredPlaceOfAWindowNeverOpened
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
   // Its watcher is up once it has read the connections: the start is over.
-  ASSERT_TRUE(waitUntil([] { return mock->listRead(); }, 15000));
+  ASSERT_TRUE(waitUntil([] { return mock->listRead(); }));
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();

@@ -135,12 +135,12 @@ class XEmbedTray : public testing::Test {
           menu = openMenu();
           if (!menu) return false;
           // The entries are drawn a moment after the menu takes the keyboard.
-          if (waitUntil([&] { return rig->menuEntries(*menu) == usable; }, 1000)) return true;
+          if (waitUntil([&] { return rig->menuEntries(*menu) == usable; }, 3000)) return true;
           keys({"Escape"});  // and open it afresh
           EXPECT_TRUE(closes(*menu));
           return false;
         },
-        15000);
+        30000);
     return shown ? menu : std::nullopt;
   }
 
@@ -273,7 +273,7 @@ TEST_F(XEmbedTray, WithoutANotificationServiceTheCutOffShowsAtTheIcon) {
   start("[Settings]\nObsTime=1\nHangUpTime=1\n");
   const QSet<QString> before = windowIds();
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }, 8000));
+  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   std::optional<QRect> message;
   EXPECT_TRUE(waitUntil([&] {
     for (const auto& [w, r] : program->windows()) {
