@@ -84,9 +84,12 @@ class DialogsOnX : public testing::Test {
 
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
+    mock->forgetReads();  // the monitors of the tests before read the list too
     monitor = std::make_unique<Monitor>();
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
+    // Up once its watcher has read the connections, as a user finds it.
+    ASSERT_TRUE(waitUntil([] { return mock->listRead(); })) << "the watcher read nothing";
   }
 
   // Runs a command inside an event loop of its own; gives the code the loop ended with when

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -17,6 +18,12 @@ namespace {
 
 // A bound for failing only: a loaded machine can take many seconds to bring a server up.
 constexpr int StartTimeoutMs = 20000;
+
+// Says which step of the start failed; false.
+bool failed(const char* what) {
+  std::fprintf(stderr, "X rig: %s\n", what);
+  return false;
+}
 
 std::optional<int> number(const QString& text, const QString& label) {
   const auto m =
@@ -61,7 +68,7 @@ bool XRig::start(bool withTray) {
   // Xvfb picks a free display and writes its number to the descriptor given, here its output.
   if (!startProcess(xvfb_, "Xvfb",
                     {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
-    return false;
+    return failed("Xvfb did not start");
   }
   QDeadlineTimer deadline(StartTimeoutMs);
   QByteArray out;
@@ -71,10 +78,12 @@ bool XRig::start(bool withTray) {
   }
   bool ok = false;
   const int n = out.trimmed().toInt(&ok);
-  if (!ok) return false;
+  if (!ok) return failed("Xvfb told no display number");
   display_ = QStringLiteral(":%1").arg(n);
 
-  if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) return false;
+  if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) {
+    return failed("openbox did not start");
+  }
   // The window manager is up once it has announced itself on the root window.
   if (!waitUntil(
           [&] {
@@ -82,7 +91,7 @@ bool XRig::start(bool withTray) {
             return check && check->contains("window id");
           },
           StartTimeoutMs)) {
-    return false;
+    return failed("openbox did not announce itself");
   }
   return !withTray || startTray();
 }
@@ -91,14 +100,15 @@ bool XRig::startTray() {
   if (!startProcess(tray_, "trayer",
                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
                      "24", "--transparent", "false"})) {
-    return false;
+    return failed("trayer did not start");
   }
   return waitUntil(
-      [&] {
-        const auto found = tool("xdotool", {"search", "--class", "trayer"});
-        return found && !found->isEmpty();
-      },
-      StartTimeoutMs);
+             [&] {
+               const auto found = tool("xdotool", {"search", "--class", "trayer"});
+               return found && !found->isEmpty();
+             },
+             StartTimeoutMs) ||
+         failed("trayer showed no window");
 }
 
 bool XRig::restartTray() {
