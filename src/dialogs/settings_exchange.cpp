@@ -1,7 +1,5 @@
 #include "dialogs/settings_exchange.h"
 
-#include <sodium.h>
-
 #include <utility>
 
 #include "accounting/types.h"
@@ -21,13 +19,6 @@ std::optional<FieldFault> fault(int control, const ExchangeResult& result) {
 }
 
 }  // namespace
-
-void wipe(std::string& secret) {
-  // Up to the capacity: a shorter text may have left bytes of a longer one behind.
-  secret.resize(secret.capacity());
-  sodium_memzero(secret.data(), secret.size());
-  secret.clear();
-}
 
 PasswordField::~PasswordField() {
   wipe(text);

@@ -12,6 +12,7 @@
 
 #include "framework/data_exchange.h"
 #include "resources/control_ids.h"
+#include "store/password.h"
 
 namespace varnel {
 
@@ -38,9 +39,6 @@ struct PasswordField {
 
   friend bool operator==(const PasswordField&, const PasswordField&) = default;
 };
-
-// Overwrites the text's whole buffer before emptying it.
-void wipe(std::string& secret);
 
 // What the masked field shows for a password that is set: short enough to show whole, and
 // within the eight bytes the save checks.

@@ -1,4 +1,4 @@
-// The exit and settings commands on a real X server: the monitor object runs in this process
+// The exit and settings commands on a real X server: the program runs in this process
 // and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
 // message boxes are found by their titles and driven with the keyboard from outside.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -85,7 +85,8 @@ class DialogsOnX : public testing::Test {
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
     mock->forgetReads();  // the monitors of the tests before read the list too
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
     // Up once its watcher has read the connections, as a user finds it.
@@ -119,7 +120,8 @@ class DialogsOnX : public testing::Test {
     return shown;
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {

@@ -1,5 +1,5 @@
 // The monitor window on a real X server with a real window manager, looked at from outside
-// with the X tools. The monitor object runs in this process, opened through its command
+// with the X tools. The program runs in this process, opened through its command
 // dispatcher as the tray menu will; the program itself is run once to see that it starts with
 // nothing shown.
 #include <gtest/gtest.h>
@@ -8,13 +8,14 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 namespace varnel::test {
 namespace {
@@ -55,7 +56,8 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
   }
 
@@ -82,7 +84,8 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
@@ -129,6 +132,20 @@ TEST_F(MonitorOnX, FirstStartOpensCentredAndStoresThatPlace) {
   const QRect screen(0, 0, 1024, 768);
   EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 8);
   EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 20);
+}
+
+TEST_F(MonitorOnX, FirstStartCentresTheWholeFrameOnTheWorkArea) {
+  start();
+  const QString id = show();
+  ASSERT_FALSE(id.isEmpty());
+  const QRect frame = *rig->frameRect(id);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Twice the centres, so that a difference of 2 is one pixel.
+  EXPECT_LE(std::abs(2 * frame.left() + frame.width() - (2 * area.left() + area.width())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_LE(std::abs(2 * frame.top() + frame.height() - (2 * area.top() + area.height())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(storedPos(), frame.topLeft());
 }
 
 TEST_F(MonitorOnX, AStoredPlaceOffTheScreenIsPulledBackWithTheWholeFrameOnIt) {

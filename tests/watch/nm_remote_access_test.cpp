@@ -47,7 +47,7 @@ TEST_P(DialUpLifecycle, FollowsEveryStateUntilGone) {
 
   ASSERT_TRUE(mock.remove("7"));
   EXPECT_TRUE(settlesTo(0));
-  EXPECT_EQ(backend->status(7).rc, NmError::NoSuchConnection);
+  EXPECT_EQ(backend->status(7).rc, RemoteError::NoSuchConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DialUpLifecycle, testing::Values("gsm", "pppoe"),
@@ -83,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
 TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
   for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::TooManyConnections; }));
   ASSERT_TRUE(mock.remove("1"));
   EXPECT_TRUE(settlesTo(32, "2"));
 }
@@ -307,8 +307,8 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   ASSERT_TRUE(mock.freeze());
-  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   // A frozen service may have a profile to dial: neither dialled nor left to another source.
   RecordingHangUpListener listener;
@@ -334,7 +334,7 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.stopService();
-  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   backend->hangUp(5);
   RecordingHangUpListener listener;
   backend->setHangUpListener(&listener);
@@ -366,8 +366,8 @@ TEST_F(NmBackendTest, BusGoneIsAnError) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.killBus();
-  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
 }

@@ -1,31 +1,16 @@
-#include "monitor/notifications.h"
+#include "monitor/limit_notices.h"
 
+#include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 
 #include "accounting/display_texts.h"
+#include "base/text.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
 namespace {
-
-// `pattern` with %1, %2 ... replaced by the arguments in turn.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-      if (n < args.size()) out += *(args.begin() + n);
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string printf1(const char* format, std::uint32_t value) {
   char buffer[128];
@@ -58,7 +43,7 @@ void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
 
 std::optional<ConnectionHandle> HangUpWatch::check(Tick now, const Enumeration& e) {
   if (!pending_ || e.rc != 0) return std::nullopt;
-  if (e.count == 0 || e.first != *pending_) {
+  if (!e.lists(*pending_)) {
     pending_.reset();
     return std::nullopt;
   }
@@ -79,24 +64,26 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
                              bool periodBegun, std::optional<ConnectionHandle> cutOff) {
   if (periodBegun) warnings_.rearm();
   if (const auto left = warnings_.check(s.meter, now, lineUp, netUp)) {
-    notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
+    notifier_.notify(strings::LimitNearSummary,
+                     formatMessage(strings::LimitNearBody, roughly(*left)));
   }
 
+  // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
+  if (!cutOff) untaken_.clear();
   if (cutOff) {
     if (cutOffTold_ != cutOff && (!cutOffPending_ || cutOffPending_->handle != *cutOff)) {
       const bool net = s.meter.ObsTime == WatchTarget::net;
       const std::uint32_t used =
           s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
-      cutOffPending_ = CutOff{
-          *cutOff, fill(strings::CutOffBody,
-                        {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)})};
+      cutOffPending_ = CutOff{*cutOff, formatMessage(strings::CutOffBody, duration(s.FmtTime, used),
+                                                     duration(s.FmtTime, s.meter.HangUpTime))};
     }
     watch_.requested(*cutOff, now);
   }
 
   if (!cutOffPending_ && !watch_.watching()) return;
   const Enumeration e = remote_.enumerate();
-  if (cutOffPending_ && e.rc == 0 && (e.count == 0 || e.first != cutOffPending_->handle)) {
+  if (cutOffPending_ && e.rc == 0 && !e.lists(cutOffPending_->handle)) {
     tellCutOff();  // the line went down
   }
   if (const auto still = watch_.check(now, e)) {
@@ -120,15 +107,20 @@ void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& rea
 }
 
 void LimitNotices::connectRefused(const std::string& reason) {
-  notifier_.notify(strings::ConnectRefusedSummary, fill(strings::ConnectRefusedBody, {reason}));
-  log_.writeLine(fill(strings::ConnectRefusedLog, {reason}));
+  notifier_.notify(strings::ConnectRefusedSummary,
+                   formatMessage(strings::ConnectRefusedBody, reason));
+  log_.writeLine(formatMessage(strings::ConnectRefusedLog, reason));
 }
 
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
+  if (std::find(untaken_.begin(), untaken_.end(), handle) == untaken_.end()) {
+    untaken_.push_back(handle);
+  }
   if (refusalTold_ == handle) return;
   refusalTold_ = handle;
-  notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));
-  log_.writeLine(fill(strings::HangUpRefusedLog, {reason}));
+  notifier_.notify(strings::HangUpRefusedSummary,
+                   formatMessage(strings::HangUpRefusedBody, reason));
+  log_.writeLine(formatMessage(strings::HangUpRefusedLog, reason));
 }
 
 }  // namespace varnel

@@ -1,5 +1,5 @@
 // The notices beside the tick, on plain fakes: what is told, and that it is told once.
-#include "monitor/notifications.h"
+#include "monitor/limit_notices.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +188,21 @@ TEST_F(Notices, ConnectionStillFirstAfterTheRequestIsToldOnce) {
   // The service's own refusal of the same call comes too late to be told again.
   notices.hangUpRefused(7, "Not authorized");
   EXPECT_EQ(notifier.shown.size(), 1u);
+}
+
+// The limit may have moved on to a link after the first: it is watched where it is listed, and
+// the next hang-up passes over it once it is told.
+TEST_F(Notices, ALinkAfterTheFirstStillThereAfterTheRequestIsToldAndPassedOver) {
+  remote.listed = {0, 2, 6, 1, {7}};
+  state.meter.TotalTimeI = 1000;
+  state.meter.netSessionOpen = false;
+  tick(0, 7);
+  EXPECT_TRUE(notifier.shown.empty());  // not cut while it is listed
+  tick(10000, 7);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "回線を切断できません");
+  EXPECT_EQ(std::vector<ConnectionHandle>(notices.untaken().begin(), notices.untaken().end()),
+            std::vector<ConnectionHandle>{7});
 }
 
 TEST_F(Notices, ConnectionThatGoesOrAListThatCannotBeReadIsNoRefusal) {

@@ -1,49 +1,54 @@
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTimerEvent>
+#include <utility>
 
 namespace varnel {
 
 namespace {
 
-constexpr auto NotificationEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
+// A type Qt hands out, so that it cannot clash with another's.
+const auto LineEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
-class NotificationEvent final : public QEvent {
+class PostedLineEvent final : public QEvent {
  public:
-  explicit NotificationEvent(Notification n) : QEvent(NotificationEventType), notification(n) {}
-  const Notification notification;
+  explicit PostedLineEvent(LineEvent n) : QEvent(LineEventType), lineEvent(n) {}
+  const LineEvent lineEvent;
 };
 
 }  // namespace
 
-Monitor::Monitor() : profile_(defaultProfilePath()), nm_(NmRemoteAccess::systemBusAddress()) {
+Program::Program(Platform platform) : platform_(std::move(platform)) {
+  profile_.removeLeftovers();
   remote_.setHangUpListener(&notices_);
+  remote_.setErrorLog(&errorLog_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
 }
 
-Monitor::~Monitor() {
+Program::~Program() {
   remote_.setHangUpListener(nullptr);
+  remote_.setErrorLog(nullptr);
 }
 
-void Monitor::create() {
+void Program::create() {
   controller_.startUp();
 }
 
-void Monitor::destroy() {
+void Program::destroy() {
   if (destroyed_) return;
   destroyed_ = true;
   controller_.shutDown();
 }
 
-void Monitor::post(Notification n) {
-  QCoreApplication::postEvent(this, new NotificationEvent(n));
+void Program::post(LineEvent n) {
+  QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
 
-void Monitor::command(std::uint32_t id) {
+void Program::command(std::uint32_t id) {
   if (destroyed_) return;
   switch (id) {
     case command::exit:
@@ -73,22 +78,22 @@ void Monitor::command(std::uint32_t id) {
   }
 }
 
-void Monitor::exitCommand() {
+void Program::exitCommand() {
   commands_.exitCommand();
 }
 
-void Monitor::settingsCommand() {
+void Program::settingsCommand() {
   commands_.settingsCommand();
 }
 
-void Monitor::timerEvent(QTimerEvent*) {
+void Program::timerEvent(QTimerEvent*) {
   if (!destroyed_) controller_.onTick();
 }
 
-void Monitor::customEvent(QEvent* event) {
+void Program::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
-  if (event->type() == NotificationEventType && !destroyed_) {
-    controller_.handle(static_cast<NotificationEvent*>(event)->notification);
+  if (event->type() == LineEventType && !destroyed_) {
+    controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);
   }
 }
 
