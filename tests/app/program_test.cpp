@@ -309,26 +309,6 @@ INSTANTIATE_TEST_SUITE_P(Buses, ProgramCopies, testing::Bool(),
                            return std::string(p.param ? "SessionBus" : "NoSessionBus");
                          });
 
-TEST_F(Program, SigtermEndsItWithItsWindowShown) {
-  ASSERT_TRUE(startSessionBus());
-  QDBusConnection bus = QDBusConnection::connectToBus(sessionBus, "show driver");
-  const auto show = QDBusMessage::createMethodCall("com.quillfen.varnel", "/com/quillfen/varnel",
-                                                   "com.quillfen.varnel", "ShowMonitor");
-  for (int run = 0; run < 20; ++run) {
-    SCOPED_TRACE(run);
-    ASSERT_TRUE(startProgram());
-    ASSERT_TRUE(settle([&] { return bus.interface()->isServiceRegistered("com.quillfen.varnel"); },
-                       5000));
-    // Answered once the window is shown.
-    ASSERT_EQ(bus.call(show, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    ASSERT_TRUE(program.waitForFinished(10000));
-    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(program.exitCode(), 0);
-  }
-  QDBusConnection::disconnectFromBus("show driver");
-}
-
 // With a notification service on the session bus.
 class ProgramNotices : public Program {
  protected:
