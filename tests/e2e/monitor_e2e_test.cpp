@@ -217,12 +217,13 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
-// With a line up, so every field shows a text: the picture of the window, and the closing
-// notice painted at its place while the shutdown waits out the hang-up guard.
+// With a line up, so every field shows a text, and the largest totals and limit, so each shows
+// its longest: the picture of the window, and the closing notice painted at its place while the
+// shutdown waits out the hang-up guard.
 TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause) {
   start(
-      "[Settings]\nWinPos=\"300,200\"\nObsTime=2\nHangUpTime=3600\nFmtTime=2\n"
-      "[Data]\nResetDayNext=20991201\nTotalTimeP=5400\nTotalTimeI=1234\n");
+      "[Settings]\nWinPos=\"300,200\"\nObsTime=0\nHangUpTime=3599999\nFmtTime=2\n"
+      "[Data]\nResetDayNext=20991201\nTotalTimeP=3599999\nTotalTimeI=3599999\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
