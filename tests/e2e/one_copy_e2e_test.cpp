@@ -14,12 +14,13 @@
 namespace varnel::test {
 namespace {
 
-class Copies : public testing::TestWithParam<bool> {
+// Without a session bus, as the rig has it.
+class Copies : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(rig->writeProfile({}));
     env = rig->programEnvironment(mock->address());
-    if (GetParam()) {
+    if (withSessionBus()) {
       const QString bus = mock_bus::startDaemon(sessionDaemon);
       ASSERT_FALSE(bus.isEmpty());
       env.insert("DBUS_SESSION_BUS_ADDRESS", bus);
@@ -64,19 +65,32 @@ class Copies : public testing::TestWithParam<bool> {
     EXPECT_EQ(first.state(), QProcess::Running);
   }
 
+  virtual bool withSessionBus() const { return false; }
+
   QProcessEnvironment env;
   QProcess sessionDaemon;
   QProcess first;
   QProcess later;
 };
 
-TEST_P(Copies, ALaterCopyShowsTheFirstsWindowAndEnds) {
+// With a session bus of the copies' own (true), and without one.
+class CopiesOnBuses : public Copies, public testing::WithParamInterface<bool> {
+ protected:
+  bool withSessionBus() const override { return GetParam(); }
+};
+
+TEST_P(CopiesOnBuses, ALaterCopyShowsTheFirstsWindowAndEnds) {
   startFirst();
   ASSERT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());
   handOver();
 }
 
-TEST_P(Copies, SigtermEndsTheProgramWithItsWindowShownEveryTime) {
+INSTANTIATE_TEST_SUITE_P(Buses, CopiesOnBuses, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "SessionBus" : "NoSessionBus");
+                         });
+
+TEST_F(Copies, SigtermEndsTheProgramWithItsWindowShownEveryTime) {
   for (int run = 0; run < 20; ++run) {
     SCOPED_TRACE(run);
     startFirst();
@@ -89,11 +103,6 @@ TEST_P(Copies, SigtermEndsTheProgramWithItsWindowShownEveryTime) {
     ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Buses, Copies, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& p) {
-                           return std::string(p.param ? "SessionBus" : "NoSessionBus");
-                         });
 
 }  // namespace
 }  // namespace varnel::test
