@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
 #include <QLocalSocket>
 #include <QMetaObject>
 #include <QThread>
@@ -137,10 +138,11 @@ bool OneCopy::askToShow() {
   }
   // The holder listens right after it takes the lock; a copy that started with it may come in
   // between.
-  for (int attempt = 0; attempt < 20; ++attempt) {
+  const QDeadlineTimer deadline(ShowTimeoutMs);
+  while (!deadline.hasExpired()) {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (socket.waitForConnected(ShowTimeoutMs)) return true;
+    if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return true;
     QThread::msleep(50);
   }
   return false;

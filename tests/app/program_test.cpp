@@ -2,7 +2,6 @@
 // profile and no display.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -251,22 +250,6 @@ class ProgramCopies : public Program, public testing::WithParamInterface<bool> {
     captureErrors = true;
   }
 
-  // What a later copy finds of the one that runs: the unique name that owns the well-known one,
-  // or the inode of the socket beside the lock.
-  std::optional<QString> claim() {
-    if (!GetParam()) {
-      struct stat st {};
-      const QByteArray socket = (runtimeDir() + "/com.quillfen.varnel.socket").toLocal8Bit();
-      if (stat(socket.constData(), &st) != 0) return std::nullopt;
-      return QString::number(st.st_ino);
-    }
-    QDBusConnection bus = QDBusConnection::connectToBus(sessionBus, "claim driver");
-    const auto owner = bus.interface()->serviceOwner("com.quillfen.varnel");
-    QDBusConnection::disconnectFromBus("claim driver");
-    if (!owner.isValid()) return std::nullopt;
-    return owner.value();
-  }
-
   // A copy ended as a later one does: at once, with status 0 and the one line.
   static void handedOver(QProcess& copy) {
     ASSERT_TRUE(settle([&] { return copy.state() == QProcess::NotRunning; }, 10000));
@@ -290,12 +273,13 @@ TEST_P(ProgramCopies, OfTwoStartedAtOnceOneRunsAndAfterItsKillTheNextRuns) {
   EXPECT_EQ(first.state(), QProcess::Running);
 
   // Killed, it leaves its lock and socket, or its name, to no one.
-  const auto claimSeen = claim();
   first.kill();
   ASSERT_TRUE(first.waitForFinished(5000));
+  ASSERT_TRUE(QFile::remove(profilePath()));
   QProcess next;
   ASSERT_TRUE(start(next));
-  ASSERT_TRUE(settle([&] { return claim() && claim() != claimSeen; }, 5000));
+  // Only a copy that runs gets to its first tick.
+  ASSERT_TRUE(firstPeriodBegun());
   QProcess third;
   ASSERT_TRUE(start(third));
   handedOver(third);
