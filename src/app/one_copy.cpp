@@ -133,7 +133,8 @@ bool OneCopy::claimLock() {
 
 bool OneCopy::askToShow() {
   if (onBus_) {
-    const QDBusMessage call = QDBusMessage::createMethodCall(Interface, Path, Interface, ShowMonitor);
+    const QDBusMessage call =
+        QDBusMessage::createMethodCall(Interface, Path, Interface, ShowMonitor);
     return bus_.call(call, QDBus::Block, ShowTimeoutMs).type() == QDBusMessage::ReplyMessage;
   }
   // The holder listens right after it takes the lock; a copy that started with it may come in

@@ -74,9 +74,7 @@ class Program : public testing::Test {
     f.write(text);
   }
 
-  bool startProgram(const QStringList& arguments = {}) {
-    return start(program, arguments);
-  }
+  bool startProgram(const QStringList& arguments = {}) { return start(program, arguments); }
 
   // Another copy of the program in the same environment.
   bool start(QProcess& copy, const QStringList& arguments = {}) {
@@ -249,7 +247,7 @@ class ProgramCopies : public Program, public testing::WithParamInterface<bool> {
 
   // A copy ended as a later one does: at once, with status 0 and the one line.
   static void handedOver(QProcess& copy) {
-    ASSERT_TRUE(settle([&] { return copy.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return copy.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(copy.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(copy.readAllStandardError()),
@@ -261,8 +259,11 @@ TEST_P(ProgramCopies, OfTwoStartedAtOnceOneRunsAndAfterItsKillTheNextRuns) {
   QProcess other;
   ASSERT_TRUE(startProgram());
   ASSERT_TRUE(start(other));
-  ASSERT_TRUE(settle([&] { return program.state() == QProcess::NotRunning ||
-                                  other.state() == QProcess::NotRunning; }, 10000));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return program.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning;
+      },
+      10000));
   QProcess& later = program.state() == QProcess::NotRunning ? program : other;
   QProcess& first = &later == &program ? other : program;
   handedOver(later);

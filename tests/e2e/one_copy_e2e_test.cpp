@@ -10,6 +10,7 @@
 
 #include "e2e_main.h"
 #include "mock_bus.h"
+#include "wait.h"
 
 namespace varnel::test {
 namespace {
@@ -39,7 +40,7 @@ class Copies : public testing::Test {
   void startFirst() {
     ASSERT_TRUE(rig->writeProfile({}));
     ASSERT_TRUE(start(first));
-    ASSERT_TRUE(XRig::waitFor([] { return rig->storedText("Data/TotalTimeI").has_value(); }));
+    ASSERT_TRUE(waitUntil([] { return rig->storedText("Data/TotalTimeI").has_value(); }));
   }
 
   bool start(QProcess& copy) {
@@ -55,12 +56,12 @@ class Copies : public testing::Test {
   // and one line.
   void handOver() {
     ASSERT_TRUE(start(later));
-    ASSERT_TRUE(XRig::waitFor([&] { return later.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10000));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(later.readAllStandardError()),
               "Varnel: すでに起動しています。起動中の Varnel のモニタを開きます。\n");
-    EXPECT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
+    EXPECT_TRUE(waitUntil([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
         << "the first copy's window is not shown";
     EXPECT_EQ(first.state(), QProcess::Running);
   }
@@ -100,7 +101,7 @@ TEST_F(Copies, SigtermEndsTheProgramWithItsWindowShownEveryTime) {
     ASSERT_TRUE(first.waitForFinished(10000)) << "SIGTERM did not end it";
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+    ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
   }
 }
 
