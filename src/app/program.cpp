@@ -44,6 +44,11 @@ void Program::destroy() {
   controller_.shutDown();
 }
 
+void Program::end() {
+  destroy();
+  QCoreApplication::exit(0);
+}
+
 void Program::post(LineEvent n) {
   QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
