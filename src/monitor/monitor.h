@@ -24,8 +24,8 @@
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
-#include "watch/pppd_install_watch.h"
 #include "watch/pppd_remote_access.h"
+#include "watch/pppd_watch.h"
 
 namespace varnel {
 
@@ -75,7 +75,7 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
   NmRemoteAccess nm_;
-  PppdRemoteAccess pppd_{{.installWatch = std::make_unique<InotifyInstallWatch>()}};
+  PppdRemoteAccess pppd_{{.watch = std::make_unique<SystemPppdWatch>()}};
   // The links of both sources, first the one seen first.
   MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;
