@@ -105,7 +105,7 @@ class PppdProcessTable {
   std::string text_;
   bool unreadable_ = false;
   bool rereadFresh_ = false;  // during a look
-  bool scanned_ = false;  // processes_ holds every process up to lastPid_
+  bool scanned_ = false;      // processes_ holds every process up to lastPid_
   pid_t lastPid_ = 0;
   std::uint32_t looksSinceListing_ = 0;
 };

@@ -14,8 +14,8 @@
 // its program is run (an exec opens the file), it opens its database in <run>, takes its device's
 // lock in <run>/lock, writes its pid files, and its interface comes and goes. Each piece of news
 // brings a look and a few quick ones after it, since a process just run may not have taken
-// pppd's name yet. Where the watch cannot tell, a pppd installed is looked for every second, and
-// while one runs, every 200 ms.
+// pppd's name yet. Where the watch cannot tell, a pppd installed is looked for within a second,
+// and one running every 200 ms.
 //
 // Any thread; calls are serialised. The watch's news comes on the thread that owns the backend,
 // and goes from there to the change listener.
@@ -81,9 +81,9 @@ struct PppdOptions {
 // How often the watcher looks while no pppd is installed and no watch tells of one: often enough
 // to take up the watch soon after one is.
 inline constexpr std::uint32_t PppdAbsentIntervalMs = 10000;
-// How often while a pppd is installed and none runs, where no watch tells of one starting: a
-// link is still seen within a second.
-inline constexpr std::uint32_t PppdSlowIntervalMs = 1000;
+// How often while a pppd is installed and none runs, where no watch tells of one starting: the
+// pause and the look after it stay within a second, so a link is seen within one.
+inline constexpr std::uint32_t PppdSlowIntervalMs = 900;
 
 class PppdRemoteAccess final : public RemoteAccess {
  public:
@@ -129,7 +129,7 @@ class PppdRemoteAccess final : public RemoteAccess {
   PppdProcessTable table_;
   HangUpListener* listener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
-  bool watched_ = false;  // the watch tells of everything
+  bool watched_ = false;         // the watch tells of everything
   std::uint8_t quickLooks_ = 0;  // left after the last news
   // The interface last found, and whose it is.
   ConnectionHandle interfaceLink_ = 0;

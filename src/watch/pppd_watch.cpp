@@ -22,10 +22,11 @@ namespace varnel {
 
 namespace {
 
-// An entry made, renamed in (as dpkg installs), removed or renamed away; the directory itself
-// moved. Its deletion, or its file system unmounted, ends the watch with IN_IGNORED.
-constexpr std::uint32_t DirectoryEvents =
-    IN_CREATE | IN_MOVED_TO | IN_DELETE | IN_MOVED_FROM | IN_MOVE_SELF | IN_ONLYDIR;
+// An entry made, written (a pid file has its PID only once closed), renamed in (as dpkg
+// installs), removed or renamed away; the directory itself moved. Its deletion, or its file
+// system unmounted, ends the watch with IN_IGNORED.
+constexpr std::uint32_t DirectoryEvents = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_DELETE |
+                                          IN_MOVED_FROM | IN_MOVE_SELF | IN_ONLYDIR;
 
 constexpr std::string_view Database = "pppd2.tdb";
 
@@ -81,8 +82,8 @@ bool SystemPppdWatch::watch(const PppdWatchPaths& paths,
   if (inotify_ < 0) return false;
   for (const std::string& program : paths.programs) {
     const std::filesystem::path path(program);
-    targets_.push_back({path.parent_path().string(), Interest::Program, true, -1,
-                        path.filename().string()});
+    targets_.push_back(
+        {path.parent_path().string(), Interest::Program, true, -1, path.filename().string()});
     targets_.push_back({program, Interest::Opened, false, -1, {}});
   }
   const std::string& run = paths.runRoot;

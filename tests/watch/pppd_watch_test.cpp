@@ -2,12 +2,11 @@
 // directory, driven by the event loop; and the reading of the kernel's link messages.
 #include "watch/pppd_watch.h"
 
+#include <gtest/gtest.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if_arp.h>
 #include <stdlib.h>
-
-#include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
