@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "framework/error_log.h"
+#include "store/password.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 
@@ -14,7 +16,8 @@ namespace {
 // A profile file already holding a full set of values, as after the first run.
 struct ProfileInTempDir {
   QTemporaryDir dir;
-  QSettingsProfile profile{dir.path() + QStringLiteral("/Quillfen/Varnel.conf")};
+  StderrLog log;
+  QSettingsProfile profile{dir.path() + QStringLiteral("/Quillfen/Varnel.conf"), log};
   SettingsStore store{profile};
   StoredValues values;
 

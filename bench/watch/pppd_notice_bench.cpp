@@ -40,9 +40,9 @@ namespace {
 namespace fs = std::filesystem;
 using Steady = std::chrono::steady_clock;
 
-class TimingPoster final : public NotificationPoster {
+class TimingPoster final : public LineEventPoster {
  public:
-  void post(Notification) override {
+  void post(LineEvent) override {
     std::lock_guard lock(m_);
     times_.push_back(Steady::now());
   }

@@ -1,6 +1,5 @@
 #include "dialogs/dialogs_qt.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,39 +10,6 @@ namespace varnel {
 namespace {
 
 using templates::IdOk;
-
-// The password dialog's entry field.
-constexpr int EntryField = 1020;
-
-int id(std::uint32_t control) {
-  return static_cast<int>(control);
-}
-
-// The message, then the focus on the faulty control with its whole text selected.
-void showFault(TemplateDialog& dialog, const FieldFault& fault) {
-  dialog.messages().show(fault.failure.text);
-  QWidget* control = dialog.control(id(fault.control));
-  if (control == nullptr) return;
-  control->setFocus(Qt::OtherFocusReason);
-  if (auto* edit = qobject_cast<QLineEdit*>(control)) edit->selectAll();
-}
-
-std::array<bool, 3> checkedStates(const TemplateDialog& dialog, std::uint32_t firstId) {
-  std::array<bool, 3> checked{};
-  const std::vector<QWidget*> group = dialog.radioGroup(id(firstId));
-  for (std::size_t i = 0; i < checked.size() && i < group.size(); ++i) {
-    const auto* button = qobject_cast<QAbstractButton*>(group[i]);
-    checked[i] = button != nullptr && button->isChecked();
-  }
-  return checked;
-}
-
-void setCheckedStates(TemplateDialog& dialog, std::uint32_t firstId,
-                      const std::array<bool, 3>& checked) {
-  int index = radioIndex(checked);
-  DataExchange load(dialog, false);
-  load.radio(id(firstId), index);
-}
 
 // Runs a dialog made on the heap, so that one its owner took with it is never deleted twice;
 // one that went that way counts as cancelled. `take` reads a dialog that ended with OK.
@@ -74,41 +40,28 @@ PasswordDialog::PasswordDialog(MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::PasswordDialog, messages, owner) {}
 
 PasswordDialog::~PasswordDialog() {
-  wipeField(control<QLineEdit>(EntryField));
+  wipeField(control<QLineEdit>(PasswordControl::entry));
   wipe(entry);
 }
 
 void PasswordDialog::exchange(DataExchange& dx) {
-  dx.text(EntryField, entry, PasswordMaxBytes);
+  dx.text(PasswordControl::entry, entry, PasswordMaxBytes);
 }
 
 TimeEntryDialog::TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::TimeEntryDialog, messages, owner), d_(d) {}
 
-bool TimeEntryDialog::initDialog() {
-  const TimeEntryControls c = loadTimeEntry(d_);
-  setControlText(id(TimeEntryControl::hours), c.hours);
-  setControlText(id(TimeEntryControl::minutes), c.minutes);
-  setControlText(id(TimeEntryControl::seconds), c.seconds);
-  return true;
-}
-
-void TimeEntryDialog::command(int commandId) {
-  if (commandId == IdOk) {
-    const TimeEntryControls c{controlText(id(TimeEntryControl::hours)),
-                              controlText(id(TimeEntryControl::minutes)),
-                              controlText(id(TimeEntryControl::seconds))};
-    if (const std::optional<FieldFault> fault = saveTimeEntry(c, d_)) {
-      showFault(*this, *fault);
-      return;
-    }
-  }
-  TemplateDialog::command(commandId);
+void TimeEntryDialog::exchange(DataExchange& dx) {
+  TimeEntryControls shown = dx.saving() ? TimeEntryControls{} : loadTimeEntry(d_);
+  dx.text(TimeEntryControl::hours, shown.hours);
+  dx.text(TimeEntryControl::minutes, shown.minutes);
+  dx.text(TimeEntryControl::seconds, shown.seconds);
+  if (dx.saving()) dx.check(saveTimeEntry(shown, d_));
 }
 
 SettingsDialog::SettingsDialog(SettingsData& values, MessageBox& messages, QWidget* owner)
     : TemplateDialog(templates::SettingsDialog, messages, owner), data_(values) {
-  password_ = control<QLineEdit>(id(SettingsControl::Password));
+  password_ = control<QLineEdit>(SettingsControl::Password);
   if (password_ == nullptr) return;
   if (auto* validator =
           dynamic_cast<FieldValidator*>(const_cast<QValidator*>(password_->validator()))) {
@@ -131,20 +84,38 @@ SettingsDialog::~SettingsDialog() {
   wipeField(password_);
 }
 
-bool SettingsDialog::initDialog() {
-  showControls(loadSettings(data_));
-  return true;
+void SettingsDialog::exchange(DataExchange& dx) {
+  SettingsControls shown = dx.saving() ? SettingsControls{} : loadSettings(data_);
+  bind(dx, shown);
+  if (dx.saving()) dx.check(saveSettings(shown, data_));
+}
+
+void SettingsDialog::bind(DataExchange& dx, SettingsControls& shown) {
+  namespace c = SettingsControl;
+  dx.text(c::AdvTimeI, shown.AdvTimeI);
+  dx.text(c::AdvTimeP, shown.AdvTimeP);
+  // A radio group by its first button.
+  dx.checks(c::FmtTimeSeconds, shown.FmtTime);
+  dx.checks(c::ObsTimeNone, shown.ObsTime);
+  dx.text(c::HangUpTime, shown.HangUpTime);
+  dx.text(c::Password, shown.passwordText.text);
+  // Whether the field still shows the placeholder is known to the dialog, not to the field.
+  if (dx.saving()) {
+    shown.passwordText.placeholder = placeholder_;
+  } else {
+    placeholder_ = shown.passwordText.placeholder;
+  }
+  dx.text(c::ResetDay, shown.ResetDay);
+  dx.text(c::TotalTimeI, shown.TotalTimeI);
+  dx.text(c::TotalTimeP, shown.TotalTimeP);
 }
 
 void SettingsDialog::command(int commandId) {
   switch (commandId) {
-    case IdOk:
-      if (settingsOk(data_, *this)) TemplateDialog::command(IdOk);
-      return;
     case SettingsControl::TotalTimePButton:
     case SettingsControl::TotalTimeIButton:
     case SettingsControl::HangUpTimeButton:
-      timeEntryButton(static_cast<std::uint32_t>(commandId), data_, *this);
+      timeEntryButton(commandId, data_, *this);
       return;
     default:
       TemplateDialog::command(commandId);
@@ -152,36 +123,20 @@ void SettingsDialog::command(int commandId) {
 }
 
 SettingsControls SettingsDialog::readControls() {
-  namespace c = SettingsControl;
-  SettingsControls s;
-  s.AdvTimeI = controlText(id(c::AdvTimeI));
-  s.AdvTimeP = controlText(id(c::AdvTimeP));
-  s.FmtTime = checkedStates(*this, c::FmtTimeFirst);
-  s.ObsTime = checkedStates(*this, c::ObsTimeFirst);
-  s.HangUpTime = controlText(id(c::HangUpTime));
-  s.passwordText = {controlText(id(c::Password)), placeholder_};
-  s.ResetDay = controlText(id(c::ResetDay));
-  s.TotalTimeI = controlText(id(c::TotalTimeI));
-  s.TotalTimeP = controlText(id(c::TotalTimeP));
-  return s;
+  SettingsControls shown;
+  DataExchange read(*this, true);
+  bind(read, shown);
+  return shown;
 }
 
-void SettingsDialog::showControls(const SettingsControls& s) {
-  namespace c = SettingsControl;
-  setControlText(id(c::AdvTimeI), s.AdvTimeI);
-  setControlText(id(c::AdvTimeP), s.AdvTimeP);
-  setCheckedStates(*this, c::FmtTimeFirst, s.FmtTime);
-  setCheckedStates(*this, c::ObsTimeFirst, s.ObsTime);
-  setControlText(id(c::HangUpTime), s.HangUpTime);
-  setControlText(id(c::Password), s.passwordText.text);
-  placeholder_ = s.passwordText.placeholder;
-  setControlText(id(c::ResetDay), s.ResetDay);
-  setControlText(id(c::TotalTimeI), s.TotalTimeI);
-  setControlText(id(c::TotalTimeP), s.TotalTimeP);
+void SettingsDialog::showControls(const SettingsControls& controls) {
+  SettingsControls shown = controls;
+  DataExchange load(*this, false);
+  bind(load, shown);
 }
 
 void SettingsDialog::reportFault(const FieldFault& fault) {
-  showFault(*this, fault);
+  showFault(fault);
 }
 
 bool SettingsDialog::runTimeEntry(Duration& d) {

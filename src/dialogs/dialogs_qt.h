@@ -1,6 +1,6 @@
 // The password, settings and time-entry dialogs on the dialog builder, and the command host
 // that opens them for the commands. The exchanges themselves are the plain functions of
-// settings_exchange.h; these classes only move texts and checked states to and from widgets.
+// settings_exchange.h; these classes only bind each control to what it shows (DataExchange).
 #pragma once
 
 #include <QPointer>
@@ -32,10 +32,9 @@ class PasswordDialog final : public TemplateDialog {
 class TimeEntryDialog final : public TemplateDialog {
  public:
   TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner);
-  void command(int id) override;
 
  protected:
-  bool initDialog() override;
+  void exchange(DataExchange& dx) override;
 
  private:
   Duration& d_;
@@ -54,10 +53,12 @@ class SettingsDialog final : public TemplateDialog, public SettingsDialogSide {
   bool runTimeEntry(Duration& d) override;
 
  protected:
-  bool initDialog() override;
+  void exchange(DataExchange& dx) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the controls show, moved in either direction, in exchange order.
+  void bind(DataExchange& dx, SettingsControls& shown);
   void dropPlaceholder();
 
   SettingsData& data_;

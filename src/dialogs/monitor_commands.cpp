@@ -2,6 +2,7 @@
 
 #include "accounting/display_texts.h"
 #include "resources/strings.h"
+#include "store/password.h"
 
 namespace varnel {
 

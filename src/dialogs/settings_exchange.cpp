@@ -1,7 +1,5 @@
 #include "dialogs/settings_exchange.h"
 
-#include <sodium.h>
-
 #include <utility>
 
 #include "accounting/types.h"
@@ -15,19 +13,12 @@ std::array<bool, 3> radioButtons(std::int32_t index) {
   return checked;
 }
 
-std::optional<FieldFault> fault(std::uint32_t control, const ExchangeResult& result) {
+std::optional<FieldFault> fault(int control, const ExchangeResult& result) {
   if (!result) return std::nullopt;
   return FieldFault{control, *result};
 }
 
 }  // namespace
-
-void wipe(std::string& secret) {
-  // Up to the capacity: a shorter text may have left bytes of a longer one behind.
-  secret.resize(secret.capacity());
-  sodium_memzero(secret.data(), secret.size());
-  secret.clear();
-}
 
 PasswordField::~PasswordField() {
   wipe(text);
@@ -92,7 +83,7 @@ std::optional<FieldFault> saveTimeEntry(const TimeEntryControls& c, Duration& d)
   return fault(id::seconds, saveUnsigned(c.seconds, 0, 59, d.seconds));
 }
 
-std::uint32_t& durationValue(SettingsData& data, std::uint32_t button) {
+std::uint32_t& durationValue(SettingsData& data, int button) {
   switch (button) {
     case SettingsControl::TotalTimePButton:
       return data.TotalTimeP;
@@ -103,14 +94,11 @@ std::uint32_t& durationValue(SettingsData& data, std::uint32_t button) {
   }
 }
 
-bool settingsOk(SettingsData& data, SettingsDialogSide& side) {
-  const std::optional<FieldFault> f = saveSettings(side.readControls(), data);
-  if (f) side.reportFault(*f);
-  return !f;
-}
-
-void timeEntryButton(std::uint32_t button, SettingsData& data, SettingsDialogSide& side) {
-  settingsOk(data, side);
+void timeEntryButton(int button, SettingsData& data, SettingsDialogSide& side) {
+  // The save as at OK; a fault is shown and the button goes on all the same.
+  if (const std::optional<FieldFault> f = saveSettings(side.readControls(), data)) {
+    side.reportFault(*f);
+  }
   Duration d = splitDuration(durationValue(data, button));
   if (!side.runTimeEntry(d)) return;
   durationValue(data, button) = joinDuration(d);

@@ -11,31 +11,10 @@
 #include <utility>
 
 #include "framework/data_exchange.h"
+#include "resources/control_ids.h"
+#include "store/password.h"
 
 namespace varnel {
-
-// Control ids of the settings dialog.
-namespace SettingsControl {
-inline constexpr std::uint32_t FmtTimeFirst = 1008;  // 1008..1010
-inline constexpr std::uint32_t ObsTimeFirst = 1011;  // 1011..1013
-inline constexpr std::uint32_t AdvTimeP = 1014;
-inline constexpr std::uint32_t AdvTimeI = 1015;
-inline constexpr std::uint32_t TotalTimeP = 1016;
-inline constexpr std::uint32_t TotalTimeI = 1017;
-inline constexpr std::uint32_t HangUpTime = 1018;
-inline constexpr std::uint32_t ResetDay = 1019;
-inline constexpr std::uint32_t Password = 1020;
-inline constexpr std::uint32_t TotalTimePButton = 1023;
-inline constexpr std::uint32_t TotalTimeIButton = 1024;
-inline constexpr std::uint32_t HangUpTimeButton = 1026;
-}  // namespace SettingsControl
-
-// Control ids of the time entry.
-namespace TimeEntryControl {
-inline constexpr std::uint32_t hours = 1024;
-inline constexpr std::uint32_t minutes = 1025;
-inline constexpr std::uint32_t seconds = 1026;
-}  // namespace TimeEntryControl
 
 inline constexpr std::size_t PasswordMaxBytes = 8;
 inline constexpr std::uint32_t ResetDayMax = 28;
@@ -60,9 +39,6 @@ struct PasswordField {
 
   friend bool operator==(const PasswordField&, const PasswordField&) = default;
 };
-
-// Overwrites the text's whole buffer before emptying it.
-void wipe(std::string& secret);
 
 // What the masked field shows for a password that is set: short enough to show whole, and
 // within the eight bytes the save checks.
@@ -99,14 +75,6 @@ struct SettingsControls {
   std::string TotalTimeP;
 
   friend bool operator==(const SettingsControls&, const SettingsControls&) = default;
-};
-
-// A value that failed a save: the control that gets the focus, and its message.
-struct FieldFault {
-  std::uint32_t control = 0;
-  Failure failure;
-
-  friend bool operator==(const FieldFault&, const FieldFault&) = default;
 };
 
 // Shows the values: numbers as unsigned decimals, the button of each group whose index is the
@@ -156,15 +124,12 @@ class SettingsDialogSide {
   virtual bool runTimeEntry(Duration& d) = 0;
 };
 
-// The dialog value a "秒" button serves (1023, 1024 or 1026).
-std::uint32_t& durationValue(SettingsData& data, std::uint32_t button);
-
-// OK in the settings dialog: true when the save passed and the dialog may close.
-bool settingsOk(SettingsData& data, SettingsDialogSide& side);
+// The dialog value a "秒" button serves (SettingsControl::TotalTimePButton and the like).
+std::uint32_t& durationValue(SettingsData& data, int button);
 
 // A "秒" button: the save exchange as at OK, whose outcome does not stop it; the time entry
 // on the value as the data then holds it; on its OK the joined value and a load of every
 // control.
-void timeEntryButton(std::uint32_t button, SettingsData& data, SettingsDialogSide& side);
+void timeEntryButton(int button, SettingsData& data, SettingsDialogSide& side);
 
 }  // namespace varnel

@@ -24,6 +24,14 @@ struct Failure {
 // Empty when the value passed.
 using ExchangeResult = std::optional<Failure>;
 
+// A value that failed a save of a whole dialog: the control that gets the focus, and why.
+struct FieldFault {
+  int control = 0;
+  Failure failure;
+
+  friend bool operator==(const FieldFault&, const FieldFault&) = default;
+};
+
 // Only this many bytes of a numeric field are read; whatever follows is ignored.
 inline constexpr std::size_t NumberFieldReadLimit = 31;
 

@@ -19,6 +19,7 @@
 
 #include "framework/centring.h"
 #include "framework/data_exchange.h"
+#include "framework/frame_extents.h"
 
 namespace varnel {
 
@@ -139,15 +140,32 @@ QValidator::State FieldValidator::validate(QString& input, int& pos) const {
 
 // DataExchange
 
-void DataExchange::fail(int id, const std::string& message) {
-  failed_ = true;
-  dialog_.messages().show(message);
-  if (auto* field = dialog_.control<QLineEdit>(id)) {
-    field->setFocus(Qt::OtherFocusReason);
-    field->selectAll();
-  } else if (QWidget* other = dialog_.control(id)) {
-    other->setFocus(Qt::OtherFocusReason);
+void DataExchange::text(int id, std::string& shown) {
+  if (failed_) return;
+  if (save_) {
+    shown = dialog_.controlText(id);
+  } else {
+    dialog_.setControlText(id, shown);
   }
+}
+
+void DataExchange::checks(int firstId, std::span<bool> checked) {
+  if (failed_) return;
+  const std::vector<QWidget*> buttons = dialog_.radioGroup(firstId);
+  if (save_) {
+    for (std::size_t i = 0; i < checked.size(); ++i) {
+      checked[i] = i < buttons.size() && static_cast<QRadioButton*>(buttons[i])->isChecked();
+    }
+    return;
+  }
+  if (buttons.empty()) return;
+  auto* group = static_cast<QRadioButton*>(buttons.front())->group();
+  // An exclusive group cannot be emptied; the load may clear every button.
+  if (group != nullptr) group->setExclusive(false);
+  for (std::size_t i = 0; i < buttons.size(); ++i) {
+    static_cast<QRadioButton*>(buttons[i])->setChecked(i < checked.size() && checked[i]);
+  }
+  if (group != nullptr) group->setExclusive(true);
 }
 
 void DataExchange::number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
@@ -157,16 +175,7 @@ void DataExchange::number(int id, std::uint32_t& value, std::uint32_t min, std::
     return;
   }
   if (const ExchangeResult result = saveUnsigned(dialog_.controlText(id), min, max, value)) {
-    fail(id, result->text);
-  }
-}
-
-void DataExchange::text(int id, std::string& value) {
-  if (failed_) return;
-  if (save_) {
-    value = dialog_.controlText(id);
-  } else {
-    dialog_.setControlText(id, value);
+    check(FieldFault{id, *result});
   }
 }
 
@@ -181,29 +190,26 @@ void DataExchange::text(int id, std::string& value, std::size_t maxBytes) {
     return;
   }
   if (const ExchangeResult result = saveText(dialog_.controlText(id), maxBytes, value)) {
-    fail(id, result->text);
+    check(FieldFault{id, *result});
   }
 }
 
 void DataExchange::radio(int firstId, int& index) {
   if (failed_) return;
-  const std::vector<QWidget*> buttons = dialog_.radioGroup(firstId);
-  if (save_) {
-    const auto checked = std::make_unique<bool[]>(buttons.size());
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-      checked[i] = static_cast<QRadioButton*>(buttons[i])->isChecked();
-    }
-    index = radioIndex(std::span<const bool>(checked.get(), buttons.size()));
-    return;
+  const std::size_t size = dialog_.radioGroup(firstId).size();
+  const auto states = std::make_unique<bool[]>(size);
+  const std::span<bool> checked(states.get(), size);
+  if (!save_ && index >= 0 && static_cast<std::size_t>(index) < size) {
+    checked[static_cast<std::size_t>(index)] = true;
   }
-  if (buttons.empty()) return;
-  auto* group = static_cast<QRadioButton*>(buttons.front())->group();
-  // An exclusive group cannot be emptied; the load may clear every button.
-  if (group != nullptr) group->setExclusive(false);
-  for (std::size_t i = 0; i < buttons.size(); ++i) {
-    static_cast<QRadioButton*>(buttons[i])->setChecked(static_cast<int>(i) == index);
-  }
-  if (group != nullptr) group->setExclusive(true);
+  checks(firstId, checked);
+  if (save_) index = radioIndex(checked);
+}
+
+void DataExchange::check(const std::optional<FieldFault>& fault) {
+  if (failed_ || !fault) return;
+  failed_ = true;
+  dialog_.showFault(*fault);
 }
 
 // TemplateDialog
@@ -369,6 +375,14 @@ void TemplateDialog::setControlText(int id, std::string_view text) {
   }
 }
 
+void TemplateDialog::showFault(const FieldFault& fault) {
+  messages_.show(fault.failure.text);
+  QWidget* w = control(fault.control);
+  if (w == nullptr) return;
+  w->setFocus(Qt::OtherFocusReason);
+  if (auto* field = qobject_cast<QLineEdit*>(w)) field->selectAll();
+}
+
 bool TemplateDialog::updateData(bool save) {
   DataExchange dx(*this, save);
   exchange(dx);
@@ -406,8 +420,20 @@ void TemplateDialog::centre() {
   const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
   const ScreenRect over = overOwner ? rectOf(owner->frameGeometry()) : workArea;
   QSize frame = frameGeometry().size();
-  // A window that was never shown has no frame yet; one shown beside it tells its likely size.
-  if (frame == size() && overOwner) frame += owner->frameGeometry().size() - owner->size();
+  // A window that was never shown has no frame yet: the window manager tells what it will add,
+  // or else one shown beside it tells its likely size.
+  if (frame == size()) {
+    const bool made = testAttribute(Qt::WA_WState_Created);
+    const auto extents = frameExtentsBeforeMapping(*this);
+    // Asking made the X window, and a made window counts a move from its client area; the
+    // window is made again when shown.
+    if (!made && testAttribute(Qt::WA_WState_Created)) destroy();
+    if (extents) {
+      frame += QSize(extents->left() + extents->right(), extents->top() + extents->bottom());
+    } else if (overOwner) {
+      frame += owner->frameGeometry().size() - owner->size();
+    }
+  }
   const ScreenPoint at = centredIn(over, workArea, frame.width(), frame.height());
   move(at.x, at.y);
   if (!isVisible()) moved();

@@ -2,29 +2,40 @@
 // widgets placed in dialog units of the template font, the tab order of the template, its radio
 // groups, its default button and the keys of a dialog.
 //
-// Usage, for a modal dialog with data:
+// Usage, as the dialogs of dialogs/ are built. A dialog's rules are plain functions beside it,
+// testable without a widget: its load gives what the controls show for its values, its save
+// reads those texts back into the values in a fixed order and names the first fault. The
+// dialog class binds each control to that text and hands the fault on:
 //
 //   class TimeEntryDialog final : public TemplateDialog {
 //    public:
-//     TimeEntryDialog(MessageBox& messages, QWidget* owner)
-//         : TemplateDialog(templates::TimeEntryDialog, messages, owner) {}
-//     std::uint32_t hours = 0, minutes = 0, seconds = 0;
+//     TimeEntryDialog(Duration& d, MessageBox& messages, QWidget* owner)
+//         : TemplateDialog(templates::TimeEntryDialog, messages, owner), d_(d) {}
 //
 //    protected:
-//     // Runs as the load when the dialog opens and as the save at OK, in this order; a value
-//     // that fails shows its message, takes the focus with its text selected, and the dialog
-//     // stays open. Text fields: dx.text(id, value, maxBytes) counts code page 932 bytes and
-//     // limits typing and pasting to them; radio groups: dx.radio(firstButtonId, index).
+//     // The load when the dialog opens, the save at OK. A fault shows its message, puts the
+//     // focus on its control with the text selected, and the dialog stays open.
 //     void exchange(DataExchange& dx) override {
-//       dx.number(1024, hours, 0, 999);
-//       dx.number(1025, minutes, 0, 59);
-//       dx.number(1026, seconds, 0, 59);
+//       TimeEntryControls shown = dx.saving() ? TimeEntryControls{} : loadTimeEntry(d_);
+//       dx.text(TimeEntryControl::hours, shown.hours);
+//       dx.text(TimeEntryControl::minutes, shown.minutes);
+//       dx.text(TimeEntryControl::seconds, shown.seconds);
+//       if (dx.saving()) dx.check(saveTimeEntry(shown, d_));
 //     }
 //     // Own buttons: override command(id) and pass the rest on to TemplateDialog::command.
+//
+//    private:
+//     Duration& d_;
 //   };
 //
-//   TimeEntryDialog dialog(messages, owner);
-//   if (dialog.doModal() == templates::IdOk) use(dialog.hours, ...);
+//   Duration d = splitDuration(limit);
+//   TimeEntryDialog dialog(d, messages, owner);
+//   if (dialog.doModal() == templates::IdOk) limit = joinDuration(d);
+//
+// Radio groups go by their first button: dx.checks(firstId, states). A dialog whose exchange
+// is no more than a value and its rule binds it in one call: dx.number(id, value, min, max),
+// dx.radio(firstId, index), or dx.text(id, value, maxBytes), which counts code page 932 bytes
+// and limits typing and pasting to them (the password dialog).
 //
 // A window that exists from the start but may never be seen is constructed with
 // Building::whenFirstUsed: its font, size and controls are made by build(), which create() and
@@ -46,10 +57,13 @@
 #include <QValidator>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/data_exchange.h"
 #include "framework/message_box.h"
 #include "resources/templates.h"
 
@@ -100,8 +114,11 @@ class FieldValidator final : public QValidator {
 
 class TemplateDialog;
 
-// The data exchange of one direction over a dialog's controls. After a failure every further
-// call does nothing.
+// The data exchange of one direction, bound to a dialog's widgets: the load shows the values
+// in their controls, the save reads them back, in the order of the calls. What a value may be
+// and which message it fails with are plain rules: those of data_exchange.h and each dialog's
+// own load and save beside it; this only moves texts and checked states and shows a fault.
+// After a fault every further call does nothing.
 class DataExchange {
  public:
   DataExchange(TemplateDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
@@ -109,18 +126,24 @@ class DataExchange {
   bool saving() const { return save_; }
   bool failed() const { return failed_; }
 
+  // What a control shows: the text of a field, the checked states of the radio group starting
+  // at firstId (one per button, in template order; the load clears a button with no state).
+  void text(int id, std::string& shown);
+  void checks(int firstId, std::span<bool> checked);
+
+  // A value and its rule in one call, for a dialog whose exchange is no more than that.
   // An unsigned number in an edit control, checked against min..max on save.
   void number(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
-  // A text; with maxBytes the load also limits the field and the save checks the length.
-  void text(int id, std::string& value);
+  // A text of at most maxBytes (cp932Length): the load also limits typing and pasting to them.
   void text(int id, std::string& value, std::size_t maxBytes);
   // The index of the checked button of the radio group starting at firstId, -1 when none is;
   // the load checks the button with that index and clears the others.
   void radio(int firstId, int& index);
 
- private:
-  void fail(int id, const std::string& message);
+  // The outcome of a save: a fault ends the exchange and is shown by the dialog.
+  void check(const std::optional<FieldFault>& fault);
 
+ private:
   TemplateDialog& dialog_;
   bool save_;
   bool failed_ = false;
@@ -156,6 +179,9 @@ class TemplateDialog : public QDialog {
   std::string controlText(int id) const;
   // Replaces the text only when it differs, so an unchanged field is not repainted.
   void setControlText(int id, std::string_view text);
+  // A value that failed: its message, then the focus on its control with the whole text
+  // selected. The dialog stays open.
+  void showFault(const FieldFault& fault);
 
   const templates::DialogTemplate& dialogTemplate() const { return template_; }
   const DialogBase& base() const { return base_; }

@@ -10,6 +10,7 @@
 #include "dialogs/dialogs_qt.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
+#include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
@@ -45,7 +46,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
+class Monitor final : public QObject, public LineEventPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -56,8 +57,8 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   // What the window's destruction runs.
   void destroy();
 
-  // NotificationPoster, called on the watcher thread.
-  void post(Notification n) override;
+  // LineEventPoster, called on the watcher thread.
+  void post(LineEvent n) override;
 
   // The message table of the window's commands: its buttons, the tray menu and the dialogs
   // come here. Nothing is handled once the shutdown has begun.
@@ -71,6 +72,7 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
 
  private:
   SystemClock clock_;
+  StderrLog errorLog_;
   QSettingsProfile profile_;
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
@@ -89,7 +91,6 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   LineControl line_{remote_, clock_, state_.lastHangUpTick};
   // The tray icon is the notifier's fallback where no notification service answers.
   DesktopNotifier notifier_{QDBusConnection::sessionBus()};
-  StderrLog errorLog_;
   LimitNotices notices_{remote_, notifier_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};

@@ -11,13 +11,12 @@
 #include <utility>
 
 #include "monitor/window_position.h"
+#include "resources/control_ids.h"
 #include "resources/templates.h"
 
 namespace varnel {
 
 namespace {
-
-constexpr int HangUpButton = 1018;
 
 // How long the closing notice may take to come up on the screen before it is painted anyway.
 constexpr int NoticeExposeWaitMs = 1000;
@@ -104,10 +103,14 @@ void MonitorWindow::refreshTexts(const DisplayTexts& texts) {
   // Before the build the initialisation shows the state's texts.
   if (!built()) return;
   // The data exchange's order.
+  namespace c = MonitorControl;
   static constexpr std::pair<int, std::string DisplayTexts::*> fields[] = {
-      {1000, &DisplayTexts::phoneStatusText}, {1002, &DisplayTexts::phoneTimeText},
-      {1001, &DisplayTexts::netStatusText},   {1003, &DisplayTexts::netTimeText},
-      {1007, &DisplayTexts::watchTargetText}, {1005, &DisplayTexts::limitTimeText}};
+      {c::phoneStatus, &DisplayTexts::phoneStatusText},
+      {c::phoneTime, &DisplayTexts::phoneTimeText},
+      {c::netStatus, &DisplayTexts::netStatusText},
+      {c::netTime, &DisplayTexts::netTimeText},
+      {c::watchTarget, &DisplayTexts::watchTargetText},
+      {c::limitTime, &DisplayTexts::limitTimeText}};
   for (std::size_t i = 0; i < shown_.size(); ++i) {
     const std::string& text = texts.*fields[i].second;
     if (text == shown_[i]) continue;
@@ -118,7 +121,7 @@ void MonitorWindow::refreshTexts(const DisplayTexts& texts) {
 
 void MonitorWindow::enableDisconnectButton(bool enabled) {
   hangUpEnabled_ = enabled;
-  if (QWidget* button = control(HangUpButton)) button->setEnabled(enabled);
+  if (QWidget* button = control(MonitorControl::hangUpButton)) button->setEnabled(enabled);
 }
 
 WindowPos MonitorWindow::windowPosition() {

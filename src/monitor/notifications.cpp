@@ -1,5 +1,6 @@
 #include "monitor/notifications.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -58,7 +59,7 @@ void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
 
 std::optional<ConnectionHandle> HangUpWatch::check(Tick now, const Enumeration& e) {
   if (!pending_ || e.rc != 0) return std::nullopt;
-  if (e.count == 0 || e.first != *pending_) {
+  if (!e.lists(*pending_)) {
     pending_.reset();
     return std::nullopt;
   }
@@ -82,31 +83,54 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
     notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
   }
 
+  // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
+  if (!cutOff) untaken_.clear();
   if (cutOff) {
-    if (cutOffTold_ != cutOff) {
-      cutOffTold_ = cutOff;
+    if (cutOffTold_ != cutOff && (!cutOffPending_ || cutOffPending_->handle != *cutOff)) {
       const bool net = s.meter.ObsTime == WatchTarget::net;
       const std::uint32_t used =
           s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
-      notifier_.notify(strings::CutOffSummary,
-                       fill(strings::CutOffBody,
-                            {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)}));
+      cutOffPending_ = CutOff{
+          *cutOff, fill(strings::CutOffBody,
+                        {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)})};
     }
     watch_.requested(*cutOff, now);
   }
 
-  if (watch_.watching()) {
-    if (const auto still = watch_.check(now, remote_.enumerate())) {
-      tellRefused(*still, printf1(strings::HangUpStillUp, watch_.stillUpMs() / 1000));
-    }
+  if (!cutOffPending_ && !watch_.watching()) return;
+  const Enumeration e = remote_.enumerate();
+  if (cutOffPending_ && e.rc == 0 && !e.lists(cutOffPending_->handle)) {
+    tellCutOff();  // the line went down
+  }
+  if (const auto still = watch_.check(now, e)) {
+    tellRefused(*still, printf1(strings::HangUpStillUp, watch_.stillUpMs() / 1000));
   }
 }
 
+void LimitNotices::hangUpAccepted(ConnectionHandle handle) {
+  if (cutOffPending_ && cutOffPending_->handle == handle) tellCutOff();
+}
+
+void LimitNotices::tellCutOff() {
+  cutOffTold_ = cutOffPending_->handle;
+  notifier_.notify(strings::CutOffSummary, cutOffPending_->body);
+  cutOffPending_.reset();
+}
+
 void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& reason) {
+  if (cutOffPending_ && cutOffPending_->handle == handle) cutOffPending_.reset();
   tellRefused(handle, reason);
 }
 
+void LimitNotices::connectRefused(const std::string& reason) {
+  notifier_.notify(strings::ConnectRefusedSummary, fill(strings::ConnectRefusedBody, {reason}));
+  log_.writeLine(fill(strings::ConnectRefusedLog, {reason}));
+}
+
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
+  if (std::find(untaken_.begin(), untaken_.end(), handle) == untaken_.end()) {
+    untaken_.push_back(handle);
+  }
   if (refusalTold_ == handle) return;
   refusalTold_ = handle;
   notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));

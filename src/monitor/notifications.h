@@ -1,15 +1,19 @@
 // What the user is told about the limit, beside the tick: a warning as each WarnBefore threshold
-// is passed, a notice when the limit cuts the line, and a notice when a hang-up does not take.
+// is passed, a notice when the limit has cut the line, and a notice when a hang-up does not take.
 // Each notice comes once per call (per connection handle), while the hang-up itself is repeated
-// every second as before. Runs on the monitor's thread.
+// every second as before. A refused connect is told too. Runs on the monitor's thread.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounting/types.h"
 #include "accounting/warn_before.h"
+#include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "monitor/monitor_state.h"
 #include "watch/remote_access.h"
@@ -31,8 +35,8 @@ class HangUpWatch {
   bool watching() const { return pending_.has_value(); }
   std::uint32_t stillUpMs() const { return stillUpMs_; }
   // At a tick, with the connections as now enumerated: gives the handle once, when it is still
-  // the first connection stillUpMs after the first request. A connection that is gone ends the
-  // watch; an enumeration that failed tells nothing either way.
+  // there (first, or listed after it) stillUpMs after the first request. A connection that is
+  // gone ends the watch; an enumeration that failed tells nothing either way.
   std::optional<ConnectionHandle> check(Tick now, const Enumeration& e);
 
  private:
@@ -51,13 +55,27 @@ class LimitNotices final : public HangUpListener {
   void setWarnBefore(std::string_view text);
 
   // After each tick. `periodBegun`: the tick began a new period; `cutOff`: the connection the
-  // limit decision hung up at this tick, if it issued a request.
+  // limit decision hung up at this tick, if it issued a request. The cut-off is told once the
+  // hang-up takes: the service accepts it, or the connection is no longer the first.
   void afterTick(const MonitorState& s, Tick now, bool lineUp, bool netUp, bool periodBegun,
                  std::optional<ConnectionHandle> cutOff);
 
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
+  void hangUpAccepted(ConnectionHandle handle) override;
+  void connectRefused(const std::string& reason) override;
+
+  // The connections whose hang-up was refused or did not take, while the limit goes on cutting:
+  // the next hang-up passes over them.
+  std::span<const ConnectionHandle> untaken() const { return untaken_; }
 
  private:
+  // A cut-off to tell once its hang-up takes, in the figures of the tick that asked for it.
+  struct CutOff {
+    ConnectionHandle handle;
+    std::string body;
+  };
+
+  void tellCutOff();
   void tellRefused(ConnectionHandle handle, std::string_view reason);
 
   RemoteAccess& remote_;
@@ -65,8 +83,10 @@ class LimitNotices final : public HangUpListener {
   ErrorLog& log_;
   LimitWarnings warnings_;
   HangUpWatch watch_;
+  std::optional<CutOff> cutOffPending_;
   std::optional<ConnectionHandle> cutOffTold_;
   std::optional<ConnectionHandle> refusalTold_;
+  std::vector<ConnectionHandle> untaken_;
 };
 
 }  // namespace varnel

@@ -49,6 +49,14 @@ inline constexpr const char* HangUpStillUp =
 // The line written to standard error; %1 is the reason.
 inline constexpr std::string_view HangUpRefusedLog =
     "varnel: 回線の切断が受け付けられませんでした: %1";
+// %u: the connections found, then the most that the monitor is made for.
+inline constexpr const char* TooManyConnectionsLog =
+    "varnel: ダイヤルアップ接続が%u件あり、%u件を超えています。上限では分かる接続から切断します。";
+inline constexpr std::string_view ConnectRefusedSummary = "回線に接続できません";
+inline constexpr std::string_view ConnectRefusedBody =
+    "回線への接続を要求しましたが、受け付けられませんでした。\n理由: %1";
+inline constexpr std::string_view ConnectRefusedLog =
+    "varnel: 回線への接続が受け付けられませんでした: %1";
 
 // Validation messages of the data exchange; %1 and %2 are filled in by the caller.
 inline constexpr std::uint32_t IdRangeMessage = 61714;
@@ -58,11 +66,20 @@ inline constexpr std::string_view RangeMessage = "%1 から %2 までの整数�
 inline constexpr std::string_view LengthMessage = "%1 文字以内で入力してください。";
 inline constexpr std::string_view NotANumberMessage = "正の整数を入力してください。";
 
-// Lines on standard error for an administrator: the profile's path or key, then the cause.
-inline constexpr const char* ProfileNotAFile =
-    "Varnel: %s は通常のファイルではないため、読み書きしません。\n";
-inline constexpr const char* ProfileWriteFailed = "Varnel: %s を保存できません: %s\n";
+// Lines on standard error for an administrator: %1 is the profile's path or its keys, %2 the
+// cause.
+inline constexpr std::string_view ProfileNotAFile =
+    "Varnel: %1 は通常のファイルではないため、読み書きしません。";
+inline constexpr std::string_view ProfileWriteFailed = "Varnel: %1 を保存できません: %2";
 inline constexpr std::string_view CauseLockBusy = "ロックを取得できません";
+inline constexpr std::string_view CauseDiskFull = "ディスクの空きがありません";
+inline constexpr std::string_view CauseAccessDenied = "書き込む権限がありません";
+inline constexpr std::string_view CauseReadOnly = "読み取り専用のファイルシステムです";
+// QSettings failed and the file system shows no reason.
+inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しました";
+inline constexpr const char* NoDisplay =
+    "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+    "QT_QPA_PLATFORM=offscreen を指定してください。\n";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";

@@ -8,6 +8,7 @@
 #include <span>
 #include <string_view>
 
+#include "resources/control_ids.h"
 #include "resources/strings.h"
 
 namespace varnel::templates {
@@ -28,32 +29,29 @@ enum class Kind : std::uint8_t {
   icon,
 };
 
-// Control styles, or-ed together.
+// Control styles, or-ed together. Every text stands centred down in its control.
 namespace style {
 inline constexpr std::uint32_t none = 0;
 inline constexpr std::uint32_t tabStop = 1u << 0;
 // Starts a group: a radio group runs from here to the next control that starts one.
 inline constexpr std::uint32_t group = 1u << 1;
-inline constexpr std::uint32_t centre = 1u << 2;   // text centred across
-inline constexpr std::uint32_t right = 1u << 3;    // text right-aligned (left otherwise)
-inline constexpr std::uint32_t vCentre = 1u << 4;  // text centred down
-inline constexpr std::uint32_t border = 1u << 5;
-inline constexpr std::uint32_t readOnly = 1u << 6;
+inline constexpr std::uint32_t centre = 1u << 2;  // text centred across
+inline constexpr std::uint32_t right = 1u << 3;   // text right-aligned (left otherwise)
+inline constexpr std::uint32_t border = 1u << 4;
+inline constexpr std::uint32_t readOnly = 1u << 5;
 // The field scrolls when its text grows past its width; without it typing stops there.
-inline constexpr std::uint32_t autoHScroll = 1u << 7;
-inline constexpr std::uint32_t password = 1u << 8;    // typed characters show as masks
-inline constexpr std::uint32_t digitsOnly = 1u << 9;  // only digits can be typed
-inline constexpr std::uint32_t noPrefix = 1u << 10;   // "&" shown as it stands
+inline constexpr std::uint32_t autoHScroll = 1u << 6;
+inline constexpr std::uint32_t password = 1u << 7;    // typed characters show as masks
+inline constexpr std::uint32_t digitsOnly = 1u << 8;  // only digits can be typed
 }  // namespace style
 
 // Window styles of a dialog.
 namespace window {
 inline constexpr std::uint32_t caption = 1u << 0;
 inline constexpr std::uint32_t sysMenu = 1u << 1;  // with it the close box
-inline constexpr std::uint32_t modalFrame = 1u << 2;
-inline constexpr std::uint32_t visible = 1u << 3;
+inline constexpr std::uint32_t visible = 1u << 2;
 // Its own taskbar entry while shown.
-inline constexpr std::uint32_t appWindow = 1u << 4;
+inline constexpr std::uint32_t appWindow = 1u << 3;
 }  // namespace window
 
 struct Control {
@@ -83,82 +81,85 @@ namespace detail {
 
 using namespace style;
 namespace s = strings::dialog;
+namespace monitor = MonitorControl;
+namespace settings = SettingsControl;
+namespace timeEntry = TimeEntryControl;
 
-inline constexpr std::uint32_t monitorLabel = centre | vCentre | group;
+inline constexpr std::uint32_t monitorLabel = centre | group;
 inline constexpr std::uint32_t statusField = border | readOnly | centre | autoHScroll;
 inline constexpr std::uint32_t durationField = border | readOnly | right | autoHScroll;
 inline constexpr std::uint32_t numberField = border | tabStop | right;
 // Scrolls, so that typing is stopped by the length limit alone and never silently by the width.
 inline constexpr std::uint32_t passwordField = border | tabStop | password | autoHScroll;
-inline constexpr std::uint32_t centredLabel = centre | vCentre;
-inline constexpr std::uint32_t leftLabel = vCentre;
+// The first button of a radio group: it starts the group and is its tab stop.
+inline constexpr std::uint32_t firstRadio = group | tabStop;
 
 inline constexpr std::array aboutBox{
-    Control{IdNone, Kind::label, vCentre | noPrefix | group, s::AboutTitle, 36, 12, 132, 10},
-    Control{IdNone, Kind::label, vCentre | group, s::AboutNotice, 36, 24, 100, 8},
+    Control{IdNone, Kind::label, group, s::AboutTitle, 36, 12, 132, 10},
+    Control{IdNone, Kind::label, group, s::AboutNotice, 36, 24, 100, 8},
     Control{IdOk, Kind::defaultPushButton, tabStop | group, s::Ok, 124, 36, 44, 17},
     Control{IdNone, Kind::icon, none, AppIconText, 8, 12, 20, 20},
 };
 
 inline constexpr std::array monitorWindow{
     Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 80, 44, 44, 16},
-    Control{1006, Kind::pushButton, tabStop, s::Settings, 52, 44, 24, 16},
+    Control{monitor::settingsButton, Kind::pushButton, tabStop, s::Settings, 52, 44, 24, 16},
     Control{IdNone, Kind::label, monitorLabel, s::Phone, 4, 4, 24, 12},
-    Control{1000, Kind::edit, statusField, {}, 32, 4, 28, 12},
-    Control{1002, Kind::edit, durationField, {}, 60, 4, 64, 12},
+    Control{monitor::phoneStatus, Kind::edit, statusField, {}, 32, 4, 28, 12},
+    Control{monitor::phoneTime, Kind::edit, durationField, {}, 60, 4, 64, 12},
     Control{IdNone, Kind::label, monitorLabel, s::Net, 4, 16, 24, 12},
-    Control{1001, Kind::edit, statusField, {}, 32, 16, 28, 12},
-    Control{1003, Kind::edit, durationField, {}, 60, 16, 64, 12},
+    Control{monitor::netStatus, Kind::edit, statusField, {}, 32, 16, 28, 12},
+    Control{monitor::netTime, Kind::edit, durationField, {}, 60, 16, 64, 12},
     Control{IdNone, Kind::label, monitorLabel, s::HangUp, 4, 28, 24, 12},
-    Control{1007, Kind::edit, statusField, {}, 32, 28, 28, 12},
-    Control{1005, Kind::edit, durationField, {}, 60, 28, 64, 12},
-    Control{1018, Kind::pushButton, tabStop, s::HangUp, 24, 44, 24, 16},
+    Control{monitor::watchTarget, Kind::edit, statusField, {}, 32, 28, 28, 12},
+    Control{monitor::limitTime, Kind::edit, durationField, {}, 60, 28, 64, 12},
+    Control{monitor::hangUpButton, Kind::pushButton, tabStop, s::HangUp, 24, 44, 24, 16},
 };
 
 inline constexpr std::array closingNotice{
-    Control{IdNone, Kind::label, centre | vCentre | group, s::ClosingText, 4, 8, 104, 12},
+    Control{IdNone, Kind::label, centre | group, s::ClosingText, 4, 8, 104, 12},
 };
 
 inline constexpr std::array settingsDialog{
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 116, 168, 44, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 164, 168, 44, 16},
-    Control{IdNone, Kind::label, centredLabel, s::StartDay, 16, 24, 24, 12},
-    Control{1019, Kind::edit, numberField, {}, 44, 24, 28, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Day, 72, 24, 16, 12},
-    Control{IdNone, Kind::label, leftLabel, s::RoundingUnit, 16, 44, 72, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Phone, 16, 60, 24, 12},
-    Control{1014, Kind::edit, numberField, {}, 44, 60, 28, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Seconds, 72, 60, 16, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Net, 16, 76, 24, 12},
-    Control{1015, Kind::edit, numberField, {}, 44, 76, 28, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Seconds, 72, 76, 16, 12},
-    Control{IdNone, Kind::label, leftLabel, s::TimeCorrection, 16, 96, 72, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Phone, 16, 112, 24, 12},
-    Control{1016, Kind::edit, numberField, {}, 44, 112, 28, 12},
-    Control{1023, Kind::pushButton, tabStop, s::Seconds, 72, 112, 16, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Net, 16, 128, 24, 12},
-    Control{1017, Kind::edit, numberField, {}, 44, 128, 28, 12},
-    Control{1024, Kind::pushButton, tabStop, s::Seconds, 72, 128, 16, 12},
+    Control{IdNone, Kind::label, centre, s::StartDay, 16, 24, 24, 12},
+    Control{settings::ResetDay, Kind::edit, numberField, {}, 44, 24, 28, 12},
+    Control{IdNone, Kind::label, centre, s::Day, 72, 24, 16, 12},
+    Control{IdNone, Kind::label, none, s::RoundingUnit, 16, 44, 72, 12},
+    Control{IdNone, Kind::label, centre, s::Phone, 16, 60, 24, 12},
+    Control{settings::AdvTimeP, Kind::edit, numberField, {}, 44, 60, 28, 12},
+    Control{IdNone, Kind::label, centre, s::Seconds, 72, 60, 16, 12},
+    Control{IdNone, Kind::label, centre, s::Net, 16, 76, 24, 12},
+    Control{settings::AdvTimeI, Kind::edit, numberField, {}, 44, 76, 28, 12},
+    Control{IdNone, Kind::label, centre, s::Seconds, 72, 76, 16, 12},
+    Control{IdNone, Kind::label, none, s::TimeCorrection, 16, 96, 72, 12},
+    Control{IdNone, Kind::label, centre, s::Phone, 16, 112, 24, 12},
+    Control{settings::TotalTimeP, Kind::edit, numberField, {}, 44, 112, 28, 12},
+    Control{settings::TotalTimePButton, Kind::pushButton, tabStop, s::Seconds, 72, 112, 16, 12},
+    Control{IdNone, Kind::label, centre, s::Net, 16, 128, 24, 12},
+    Control{settings::TotalTimeI, Kind::edit, numberField, {}, 44, 128, 28, 12},
+    Control{settings::TotalTimeIButton, Kind::pushButton, tabStop, s::Seconds, 72, 128, 16, 12},
     Control{IdNone, Kind::groupBox, none, s::MeasurementGroup, 8, 8, 88, 152},
-    Control{IdNone, Kind::label, centredLabel, s::ConnectionTime, 116, 24, 28, 12},
-    Control{1018, Kind::edit, numberField, {}, 148, 24, 28, 12},
-    Control{1026, Kind::pushButton, tabStop, s::Seconds, 176, 24, 16, 12},
-    Control{1011, Kind::radioButton, group | tabStop, s::WatchOff, 116, 60, 76, 8},
-    Control{1012, Kind::radioButton, none, s::Phone, 116, 72, 76, 8},
-    Control{1013, Kind::radioButton, none, s::Net, 116, 84, 76, 8},
-    Control{IdNone, Kind::label, leftLabel | group, s::WatchedKind, 116, 44, 76, 12},
+    Control{IdNone, Kind::label, centre, s::ConnectionTime, 116, 24, 28, 12},
+    Control{settings::HangUpTime, Kind::edit, numberField, {}, 148, 24, 28, 12},
+    Control{settings::HangUpTimeButton, Kind::pushButton, tabStop, s::Seconds, 176, 24, 16, 12},
+    Control{settings::ObsTimeNone, Kind::radioButton, firstRadio, s::WatchOff, 116, 60, 76, 8},
+    Control{settings::ObsTimePhone, Kind::radioButton, none, s::Phone, 116, 72, 76, 8},
+    Control{settings::ObsTimeNet, Kind::radioButton, none, s::Net, 116, 84, 76, 8},
+    Control{IdNone, Kind::label, group, s::WatchedKind, 116, 44, 76, 12},
     Control{IdNone, Kind::groupBox, none, s::HangUpGroup, 108, 8, 92, 92},
-    Control{1008, Kind::radioButton, group | tabStop, s::Seconds, 116, 120, 76, 8},
-    Control{1009, Kind::radioButton, none, s::FormatMinutes, 116, 132, 76, 8},
-    Control{1010, Kind::radioButton, none, s::FormatHours, 116, 144, 76, 8},
+    Control{settings::FmtTimeSeconds, Kind::radioButton, firstRadio, s::Seconds, 116, 120, 76, 8},
+    Control{settings::FmtTimeMinutes, Kind::radioButton, none, s::FormatMinutes, 116, 132, 76, 8},
+    Control{settings::FmtTimeHours, Kind::radioButton, none, s::FormatHours, 116, 144, 76, 8},
     Control{IdNone, Kind::groupBox, group, s::FormatGroup, 108, 104, 92, 56},
-    Control{IdNone, Kind::label, centredLabel, s::ChangePassword, 8, 170, 52, 12},
-    Control{1020, Kind::edit, passwordField, {}, 64, 170, 32, 12},
+    Control{IdNone, Kind::label, centre, s::ChangePassword, 8, 170, 52, 12},
+    Control{settings::Password, Kind::edit, passwordField, {}, 64, 170, 32, 12},
 };
 
 inline constexpr std::array passwordDialog{
-    Control{IdNone, Kind::label, centredLabel, s::Password, 8, 8, 36, 12},
-    Control{1020, Kind::edit, passwordField, {}, 48, 8, 32, 12},
+    Control{IdNone, Kind::label, centre, s::Password, 8, 8, 36, 12},
+    Control{PasswordControl::entry, Kind::edit, passwordField, {}, 48, 8, 32, 12},
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 8, 28, 40, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 52, 28, 40, 16},
 };
@@ -166,15 +167,15 @@ inline constexpr std::array passwordDialog{
 inline constexpr std::array timeEntryDialog{
     Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 8, 28, 40, 16},
     Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 52, 28, 40, 16},
-    Control{1024, Kind::edit, numberField | digitsOnly, {}, 8, 8, 16, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Hours, 24, 8, 20, 12},
-    Control{1025, Kind::edit, numberField | digitsOnly, {}, 44, 8, 12, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Minutes, 56, 8, 12, 12},
-    Control{1026, Kind::edit, numberField | digitsOnly, {}, 68, 8, 12, 12},
-    Control{IdNone, Kind::label, centredLabel, s::Seconds, 80, 8, 12, 12},
+    Control{timeEntry::hours, Kind::edit, numberField | digitsOnly, {}, 8, 8, 16, 12},
+    Control{IdNone, Kind::label, centre, s::Hours, 24, 8, 20, 12},
+    Control{timeEntry::minutes, Kind::edit, numberField | digitsOnly, {}, 44, 8, 12, 12},
+    Control{IdNone, Kind::label, centre, s::Minutes, 56, 8, 12, 12},
+    Control{timeEntry::seconds, Kind::edit, numberField | digitsOnly, {}, 68, 8, 12, 12},
+    Control{IdNone, Kind::label, centre, s::Seconds, 80, 8, 12, 12},
 };
 
-inline constexpr std::uint32_t modalDialog = window::caption | window::sysMenu | window::modalFrame;
+inline constexpr std::uint32_t modalDialog = window::caption | window::sysMenu;
 
 }  // namespace detail
 
@@ -188,14 +189,8 @@ inline constexpr DialogTemplate MonitorWindow{102,
                                               127,
                                               63,
                                               detail::monitorWindow};
-inline constexpr DialogTemplate ClosingNotice{129,
-                                              window::caption | window::modalFrame,
-                                              strings::dialog::ClosingCaption,
-                                              0,
-                                              0,
-                                              111,
-                                              27,
-                                              detail::closingNotice};
+inline constexpr DialogTemplate ClosingNotice{
+    129, window::caption, strings::dialog::ClosingCaption, 0, 0, 111, 27, detail::closingNotice};
 inline constexpr DialogTemplate SettingsDialog{
     130, detail::modalDialog,   strings::dialog::SettingsCaption, 0, 0, 217,
     191, detail::settingsDialog};

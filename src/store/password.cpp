@@ -1,10 +1,10 @@
 // The stored Password value: libsodium's Argon2id string, or a plain text of earlier versions.
+#include "store/password.h"
+
 #include <sodium.h>
 
 #include <algorithm>
 #include <cstring>
-
-#include "store/settings_store.h"
 
 namespace varnel {
 
@@ -25,7 +25,7 @@ bool plainMatches(std::string_view typed, std::string_view stored) {
   const std::size_t common = std::min(typed.size(), stored.size());
   if (common > 0) std::memcpy(candidate.data(), typed.data(), common);
   const bool sameBytes = sodium_memcmp(candidate.data(), stored.data(), stored.size()) == 0;
-  sodium_memzero(candidate.data(), candidate.size());
+  wipe(candidate);
   return sameBytes & (typed.size() == stored.size());
 }
 
@@ -56,6 +56,13 @@ bool checkPassword(std::string_view typed, std::string_view stored) {
   const std::string terminated(stored);
   return crypto_pwhash_str_verify(terminated.c_str(), typed.empty() ? "" : typed.data(),
                                   typed.size()) == 0;
+}
+
+void wipe(std::string& secret) {
+  // Up to the capacity: a shorter text may have left bytes of a longer one behind.
+  secret.resize(secret.capacity());
+  sodium_memzero(secret.data(), secret.size());
+  secret.clear();
 }
 
 }  // namespace varnel

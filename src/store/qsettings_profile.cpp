@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -11,16 +12,17 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QVariant>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <thread>
+#include <variant>
 
 #include "resources/strings.h"
+#include "store/leftovers.h"
 #include "store/value_text.h"
+#include "store/write_failure.h"
 
 namespace varnel {
 
@@ -34,6 +36,12 @@ QString settingsKey(std::string_view section, std::string_view key) {
   return toQString(section) + u'/' + toQString(key);
 }
 
+// Integers are kept as plain decimals, which is what readInt reads.
+QString text(const ProfileValue& v) {
+  if (const auto* number = std::get_if<std::uint32_t>(&v.value)) return QString::number(*number);
+  return toQString(std::get<std::string_view>(v.value));
+}
+
 enum class FileKind { missing, regular, other };
 
 // Follows symbolic links: a link to a regular file is that file, a link to nothing is not a
@@ -44,6 +52,11 @@ FileKind fileKind(const QString& path) {
   if (::stat(name.constData(), &st) == 0)
     return S_ISREG(st.st_mode) ? FileKind::regular : FileKind::other;
   return ::lstat(name.constData(), &st) == 0 ? FileKind::other : FileKind::missing;
+}
+
+// The cause of a failed step, after the path it failed on.
+QString failure(const QString& path, int error) {
+  return path + QStringLiteral(": ") + QString::fromStdString(failureCause(error));
 }
 
 // The writers' lock: an flock on "<file>.lock". The kernel drops it when its holder ends, so
@@ -63,15 +76,13 @@ class WriterLock {
     // Never blocks in open (a FIFO), never follows a link, never truncates.
     fd_ = ::open(QFile::encodeName(path).constData(),
                  O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd_ < 0) return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    if (fd_ < 0) return failure(path, errno);
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return toQString(strings::CauseLockBusy);
     constexpr auto kPoll = std::chrono::milliseconds(10);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno != EWOULDBLOCK && errno != EINTR) {
-        return path + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
-      }
+      if (errno != EWOULDBLOCK && errno != EINTR) return failure(path, errno);
       if (std::chrono::steady_clock::now() >= deadline) return toQString(strings::CauseLockBusy);
       std::this_thread::sleep_for(kPoll);
     }
@@ -82,13 +93,89 @@ class WriterLock {
   int fd_ = -1;
 };
 
+// QSettings says only that it could not write; the file system's state often says why.
+int settingsFailure(const QString& folder) {
+  struct statvfs fs {};
+  if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0) return 0;
+  if ((fs.f_flag & ST_RDONLY) != 0) return EROFS;
+  // Some file systems (btrfs) count no inodes at all.
+  if (fs.f_bavail == 0 || (fs.f_files > 0 && fs.f_favail == 0)) return ENOSPC;
+  return 0;
+}
+
+// Copies everything from `in` to `out`; gives the errno of a failure, 0 on success.
+int pump(int in, int out) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(in, buffer, sizeof buffer);
+    if (got == 0) return 0;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      done += put;
+    }
+  }
+}
+
+// Writes the bytes of the file `from` (none when it is empty) into the new file `to`, which
+// only its owner may read, as it holds the password hash; gives the errno of a failure, 0 on
+// success.
+int copyFile(const QString& from, const QString& to) {
+  const int out =
+      ::open(QFile::encodeName(to).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (out < 0) return errno;
+  int error = 0;
+  if (!from.isEmpty()) {
+    const int in = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_CLOEXEC);
+    error = in < 0 ? errno : pump(in, out);
+    if (in >= 0) ::close(in);
+  }
+  // Some file systems tell of a write that did not fit only when the file is closed.
+  if (::close(out) != 0 && error == 0) error = errno;
+  return error;
+}
+
+// The folder a write works in, "<file>.XXXXXX" beside the file and open to its owner only:
+// the copy and whatever QSettings makes while writing it (its lock file, its new file) stay out
+// of other users' reach and go with the folder. A crash leaves the folder, which
+// removeLeftovers takes away.
+class WorkFolder {
+ public:
+  WorkFolder() = default;
+  WorkFolder(const WorkFolder&) = delete;
+  WorkFolder& operator=(const WorkFolder&) = delete;
+  ~WorkFolder() {
+    if (!path_.isEmpty()) QDir(path_).removeRecursively();
+  }
+
+  // Gives the errno of a failure, 0 on success.
+  int make(const QString& file) {
+    QByteArray name = QFile::encodeName(file) + ".XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return errno;  // mode 0700
+    path_ = QFile::decodeName(name);
+    return 0;
+  }
+
+  const QString& path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
 }  // namespace
 
 bool QSettingsProfile::usable() {
   if (fileKind(path_) != FileKind::other) return true;
   if (!refusedNotice_) {
     refusedNotice_ = true;
-    std::fprintf(stderr, strings::ProfileNotAFile, QFile::encodeName(path_).constData());
+    log_.writeLine(toQString(strings::ProfileNotAFile).arg(path_).toStdString());
   }
   return false;
 }
@@ -121,64 +208,81 @@ std::string QSettingsProfile::readText(std::string_view section, std::string_vie
   }
 }
 
-void QSettingsProfile::writeInt(std::string_view section, std::string_view key,
-                                std::uint32_t value) {
-  write(section, key, QString::number(value));
-}
-
-void QSettingsProfile::writeText(std::string_view section, std::string_view key,
-                                 std::string_view text) {
-  write(section, key, toQString(text));
-}
-
-void QSettingsProfile::write(std::string_view section, std::string_view key, const QString& value) {
+void QSettingsProfile::write(std::span<const ProfileValue> values) {
   if (!usable()) return;  // said once already
-  const QString name = settingsKey(section, key);
-  const QString cause = replaceFile(name, value);
+  const QString cause = replaceFile(values);
   if (cause.isEmpty()) return;
-  std::fprintf(stderr, strings::ProfileWriteFailed, name.toUtf8().constData(),
-               cause.toUtf8().constData());
+  QStringList keys;
+  for (const ProfileValue& v : values) keys.append(settingsKey(v.section, v.key));
+  log_.writeLine(toQString(strings::ProfileWriteFailed)
+                     .arg(keys.join(QStringLiteral(", ")), cause)
+                     .toStdString());
 }
 
-QString QSettingsProfile::replaceFile(const QString& key, const QString& value) {
+QString QSettingsProfile::replaceFile(std::span<const ProfileValue> values) {
   const QFileInfo info(path_);
-  if (!QDir().mkpath(info.absolutePath())) {
-    return QStringLiteral("mkdir ") + info.absolutePath() + QStringLiteral(": ") +
-           QString::fromLocal8Bit(std::strerror(errno));
-  }
-  // Another copy of the program writes one key at a time too, and waits for this one.
+  if (!QDir().mkpath(info.absolutePath())) return failure(info.absolutePath(), errno);
+  // Another copy of the program waits for this one, and this one for it.
   WriterLock lock;
-  if (QString cause = lock.take(info.absoluteFilePath() + QStringLiteral(".lock"), LockWaitMs);
-      !cause.isEmpty()) {
-    return cause;
-  }
+  if (QString cause = lock.take(lockPath(), LockWaitMs); !cause.isEmpty()) return cause;
 
-  // The copy goes beside the file a symbolic link names, and the link stays.
+  // The folder goes beside the file a symbolic link names, and the link stays.
   const bool exists = info.exists();
   const QString target = exists ? info.canonicalFilePath() : info.absoluteFilePath();
-  QTemporaryFile copy(target + QStringLiteral(".XXXXXX"));  // owner-only
-  if (!copy.open()) return copy.errorString();
-  if (exists) {
-    QFile current(target);
-    if (!current.open(QIODevice::ReadOnly)) return current.errorString();
-    const QByteArray text = current.readAll();
-    if (copy.write(text) != text.size()) return copy.errorString();
+  WorkFolder folder;
+  if (const int error = folder.make(target); error != 0) {
+    return failure(QFileInfo(target).absolutePath(), error);
   }
-  copy.close();
+  const QString copy = folder.path() + u'/' + QFileInfo(target).fileName();
+  // Failures in the folder are told by the file's name: the folder is gone by then.
+  if (const int error = copyFile(exists ? target : QString(), copy); error != 0) {
+    return failure(target, error);
+  }
   {
-    // QSettings parses the copy and writes it anew with the value, keeping its mode.
-    QSettings settings(copy.fileName(), QSettings::IniFormat);
-    settings.setValue(key, value);
+    // QSettings parses the copy and writes it anew with the values, keeping its mode.
+    QSettings settings(copy, QSettings::IniFormat);
+    for (const ProfileValue& v : values) settings.setValue(settingsKey(v.section, v.key), text(v));
     settings.sync();
     // A format error only means that lines of a hand-edited file were dropped.
-    if (settings.status() == QSettings::AccessError) return QStringLiteral("QSettings");
+    if (settings.status() == QSettings::AccessError) {
+      return failure(target, settingsFailure(folder.path()));
+    }
   }
-  if (::rename(QFile::encodeName(copy.fileName()).constData(),
-               QFile::encodeName(target).constData()) != 0) {
-    return QString::fromLocal8Bit(std::strerror(errno));
+  if (::rename(QFile::encodeName(copy).constData(), QFile::encodeName(target).constData()) != 0) {
+    return failure(target, errno);
   }
-  copy.setAutoRemove(false);  // its name is the profile's now
   return {};
+}
+
+void QSettingsProfile::removeLeftovers() {
+  const QFileInfo info(path_);
+  // Nothing was ever written where there is no folder; a path that is no file is never written.
+  if (!info.absoluteDir().exists() || !usable()) return;
+  // No writer is halfway through while this one holds the lock.
+  WriterLock lock;
+  if (!lock.take(lockPath(), LockWaitMs).isEmpty()) return;
+  const QFileInfo target(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+  const std::string profileName = QFile::encodeName(target.fileName()).toStdString();
+  const QDir folder = target.absoluteDir();
+  const QStringList entries =
+      folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& entry : entries) {
+    const QString entryPath = folder.filePath(entry);
+    const QByteArray name = QFile::encodeName(entryPath);
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || st.st_uid != ::geteuid()) continue;
+    const std::string entryName = QFile::encodeName(entry).toStdString();
+    if (S_ISDIR(st.st_mode) && (st.st_mode & 07777) == 0700 &&
+        isWriterFolderName(profileName, entryName)) {
+      QDir(entryPath).removeRecursively();
+    } else if (S_ISREG(st.st_mode) && isEarlierWriteName(profileName, entryName)) {
+      ::unlink(name.constData());
+    }
+  }
+}
+
+QString QSettingsProfile::lockPath() const {
+  return QFileInfo(path_).absoluteFilePath() + QStringLiteral(".lock");
 }
 
 QString defaultProfilePath() {

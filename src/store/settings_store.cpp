@@ -1,8 +1,9 @@
 #include "store/settings_store.h"
 
-#include <sodium.h>
-
 #include <utility>
+#include <vector>
+
+#include "store/password.h"
 
 namespace varnel {
 
@@ -33,39 +34,40 @@ void SettingsStore::loadAll(StoredValues& values) {
 
 void SettingsStore::saveAll(StoredValues& values) {
   auto& [FmtTime, meter, period, Password] = values;
-  profile_.writeInt(kSettings, "FmtTime", FmtTime);
-  profile_.writeInt(kSettings, "ObsTime", meter.ObsTime);
-  profile_.writeInt(kSettings, "ResetDay", period.ResetDay);
-  profile_.writeInt(kSettings, "HangUpTime", meter.HangUpTime);
-  profile_.writeInt(kSettings, "AdvTimeP", meter.AdvTimeP);
-  profile_.writeInt(kSettings, "AdvTimeI", meter.AdvTimeI);
   if (!Password.empty() && !isPasswordHash(Password)) {
     std::string hashed = makePasswordValue(Password);
     if (isPasswordHash(hashed)) {
-      sodium_memzero(Password.data(), Password.size());
+      wipe(Password);
       Password = std::move(hashed);
     } else {
-      sodium_memzero(hashed.data(), hashed.size());  // the plain text handed back
+      wipe(hashed);  // the plain text handed back
     }
   }
+  std::vector<ProfileValue> written = {
+      {kSettings, "FmtTime", FmtTime},          {kSettings, "ObsTime", meter.ObsTime},
+      {kSettings, "ResetDay", period.ResetDay}, {kSettings, "HangUpTime", meter.HangUpTime},
+      {kSettings, "AdvTimeP", meter.AdvTimeP},  {kSettings, "AdvTimeI", meter.AdvTimeI}};
   // A plain value left over here could not be hashed; it never goes to the profile in clear.
   if (Password.empty() || isPasswordHash(Password)) {
-    profile_.writeText(kSettings, "Password", Password);
+    written.push_back({kSettings, "Password", std::string_view(Password)});
   }
-  profile_.writeInt(kData, "ResetDayNext", period.ResetDayNext);
-  profile_.writeInt(kData, "TotalTimeP", meter.TotalTimeP);
-  profile_.writeInt(kData, "TotalTimeI", meter.TotalTimeI);
+  written.insert(written.end(), {{kData, "ResetDayNext", period.ResetDayNext},
+                                 {kData, "TotalTimeP", meter.TotalTimeP},
+                                 {kData, "TotalTimeI", meter.TotalTimeI}});
+  profile_.write(written);
 }
 
 void SettingsStore::saveTotal(LineKind kind, const UsageMeter& meter) {
-  profile_.writeInt(kData, kind == LineKind::phone ? "TotalTimeP" : "TotalTimeI",
-                    meter.total(kind));
+  const ProfileValue total{kData, kind == LineKind::phone ? "TotalTimeP" : "TotalTimeI",
+                           meter.total(kind)};
+  profile_.write({&total, 1});
 }
 
 void SettingsStore::saveReset(DateKey next) {
-  profile_.writeInt(kData, "ResetDayNext", next);
-  profile_.writeInt(kData, "TotalTimeP", 0);
-  profile_.writeInt(kData, "TotalTimeI", 0);
+  const ProfileValue written[] = {{kData, "ResetDayNext", next},
+                                  {kData, "TotalTimeP", std::uint32_t{0}},
+                                  {kData, "TotalTimeI", std::uint32_t{0}}};
+  profile_.write(written);
 }
 
 WindowPos SettingsStore::loadWindowPos() {
@@ -73,7 +75,9 @@ WindowPos SettingsStore::loadWindowPos() {
 }
 
 void SettingsStore::saveWindowPos(int left, int top) {
-  profile_.writeText(kSettings, "WinPos", formatWindowPos(left, top));
+  const std::string text = formatWindowPos(left, top);
+  const ProfileValue winPos{kSettings, "WinPos", std::string_view(text)};
+  profile_.write({&winPos, 1});
 }
 
 std::string SettingsStore::loadWarnBefore() {

@@ -26,6 +26,8 @@ struct StoredValues {
 
 inline constexpr std::uint32_t MaxResetDay = 31;
 
+// Each save is one write of the profile, so that a save is kept whole or not at all and the
+// file is replaced once, not once per key.
 class SettingsStore {
  public:
   explicit SettingsStore(Profile& profile) : profile_(profile) {}
@@ -35,7 +37,7 @@ class SettingsStore {
   void loadAll(StoredValues& values);
   // Writes them in the same order; a plain Password is first replaced by its hash form, in
   // memory and in the profile. Should hashing fail, the plain value stays in memory only: the
-  // Password write is skipped and the next full save tries again.
+  // Password is left out of the write and the next full save tries again.
   void saveAll(StoredValues& values);
   // Writes TotalTimeP or TotalTimeI.
   void saveTotal(LineKind kind, const UsageMeter& meter);
@@ -52,16 +54,5 @@ class SettingsStore {
  private:
   Profile& profile_;
 };
-
-// The stored form of a typed password: empty for an empty one, else a salted Argon2id hash
-// ("$argon2id$..."). If no hash can be made (no memory for it), the typed text comes back
-// as it is: a plain value, which checkPassword accepts and saveAll keeps out of the profile.
-std::string makePasswordValue(std::string_view typed);
-// Whether `typed` opens the gate guarded by the non-empty stored value `stored`: the hash
-// form is verified, any other value is a plain password of earlier versions and is compared
-// byte for byte in constant time. Nothing of `typed` is kept.
-bool checkPassword(std::string_view typed, std::string_view stored);
-// Whether a stored Password value is in the hash form.
-bool isPasswordHash(std::string_view stored);
 
 }  // namespace varnel

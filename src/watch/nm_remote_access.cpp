@@ -7,7 +7,6 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusServiceWatcher>
-#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -30,22 +29,14 @@ QDBusMessage managerCall(const QString& method, const QString& path) {
 
 }  // namespace
 
-// The stored profiles' settings, asked for all at once; the best is activated when the last
-// answer is in.
-struct NmRemoteAccess::ProfileSearch {
-  std::size_t waiting = 0;
-  bool unreachable = false;  // then no choice is sure to be the best, and none is made
-  QString best;
-  qulonglong bestUsed = 0;
-};
-
 NmRemoteAccess::NmRemoteAccess(QString busAddress, NmOptions options, QObject* parent)
     : QObject(parent),
       address_(std::move(busAddress)),
       bus_(QString()),
       options_(options),
       serviceWatcher_(new QDBusServiceWatcher(this)),
-      retryMs_(options.retryFirstMs) {
+      retryPause_(options.retryFirstMs, options.retryLastMs),
+      entryReads_(options.entryReadsAtOnce) {
   serviceWatcher_->setWatchMode(QDBusServiceWatcher::WatchForOwnerChange);
   serviceWatcher_->addWatchedService(Service);
   connect(serviceWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
@@ -81,8 +72,7 @@ void NmRemoteAccess::openBus() {
   changed(snapshot_.reset());
   connectPending_ = false;
   if (!bus_.isConnected()) {
-    retryTimer_.start(retryMs_);
-    retryMs_ = std::min(retryMs_ * 2, options_.retryLastMs);
+    scheduleRetry();
     return;
   }
   serviceWatcher_->setConnection(bus_);
@@ -146,10 +136,12 @@ void NmRemoteAccess::hangUp(ConnectionHandle handle) {
           [this, handle](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusMessage reply = finished->reply();
-            if (reply.type() != QDBusMessage::ErrorMessage || !hangUpListener_) return;
-            const QString reason =
-                reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
-            hangUpListener_->hangUpRefused(handle, reason.toStdString());
+            if (!hangUpListener_) return;
+            if (isReply(reply)) {
+              hangUpListener_->hangUpAccepted(handle);
+            } else {
+              hangUpListener_->hangUpRefused(handle, reasonOf(reply));
+            }
           });
 }
 
@@ -161,48 +153,65 @@ void NmRemoteAccess::attemptConnect() {
             [this](const QDBusMessage& listed) {
               const auto profiles =
                   isReply(listed) ? objectPaths(listed.arguments().value(0)) : std::nullopt;
-              if (!profiles || profiles->isEmpty()) {
-                connectPending_ = false;
-                return;
-              }
-              auto search = std::make_shared<ProfileSearch>();
-              search->waiting = static_cast<std::size_t>(profiles->size());
-              for (const QString& profile : *profiles) {
-                callAsync(QDBusMessage::createMethodCall(Service, profile, ProfileIface,
-                                                         QStringLiteral("GetSettings")),
-                          [this, search, profile](const QDBusMessage& reply) {
-                            // Any other error is this one profile's: another user's private
-                            // profile is refused to us, and is skipped.
-                            if (!isReply(reply)) search->unreachable |= serviceLevelError(reply);
-                            const auto settings = isReply(reply)
-                                                      ? settingsGroups(reply.arguments().value(0))
-                                                      : std::nullopt;
-                            if (settings && isDialUpProfile(*settings)) {
-                              const QVariant used = settings->value(QStringLiteral("connection"))
-                                                        .value(QStringLiteral("timestamp"));
-                              const qulonglong lastUsed =
-                                  used.metaType() == QMetaType::fromType<qulonglong>()
-                                      ? used.toULongLong()
-                                      : 0;
-                              if (search->best.isEmpty() || lastUsed > search->bestUsed) {
-                                search->best = profile;
-                                search->bestUsed = lastUsed;
-                              }
-                            }
-                            if (--search->waiting == 0) activateBest(*search);
-                          });
+              if (!profiles) {
+                finishConnect(ProfileSearch::listFailed(failureOf(listed), reasonOf(listed)));
+              } else if (profiles->isEmpty()) {
+                finishConnect(*ProfileSearch(0).choice());
+              } else {
+                searchProfiles(*profiles);
               }
             });
 }
 
-void NmRemoteAccess::activateBest(const ProfileSearch& search) {
+// The stored profiles' settings, asked for all at once; the choice is made when the last answer
+// is in.
+void NmRemoteAccess::searchProfiles(const QStringList& profiles) {
+  auto search = std::make_shared<ProfileSearch>(static_cast<std::size_t>(profiles.size()));
+  for (const QString& profile : profiles) {
+    callAsync(QDBusMessage::createMethodCall(Service, profile, ProfileIface,
+                                             QStringLiteral("GetSettings")),
+              [this, search, profile](const QDBusMessage& reply) {
+                const auto settings =
+                    isReply(reply) ? settingsGroups(reply.arguments().value(0)) : std::nullopt;
+                if (settings) {
+                  search->found(profile.toStdString(), profileOf(*settings));
+                } else {
+                  search->failed(failureOf(reply), reasonOf(reply));
+                }
+                if (const auto choice = search->choice()) finishConnect(*choice);
+              });
+  }
+}
+
+void NmRemoteAccess::finishConnect(const ConnectChoice& choice) {
   connectPending_ = false;
-  // A line that came up while we searched is not dialled again.
-  if (search.unreachable || search.best.isEmpty() || snapshot_.dialUpActive()) return;
-  auto call = managerCall(QStringLiteral("ActivateConnection"), search.best);
+  // A line that came up while we searched is not dialled again, nor by anyone else.
+  if (snapshot_.dialUpActive()) return;
+  switch (choice.kind) {
+    case ConnectChoice::Kind::NothingToDial:
+      if (hangUpListener_) hangUpListener_->nothingToDial();
+      return;
+    case ConnectChoice::Kind::Unanswered:
+      if (hangUpListener_) hangUpListener_->connectRefused(choice.text);
+      return;
+    case ConnectChoice::Kind::Activate:
+      break;
+  }
+  auto call =
+      managerCall(QStringLiteral("ActivateConnection"), QString::fromStdString(choice.text));
   call << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")))
        << QVariant::fromValue(QDBusObjectPath(QStringLiteral("/")));
-  bus_.asyncCall(call, options_.callTimeoutMs);  // the result is not awaited
+  // Not through callAsync, like a hang-up: a refusal is reported even when the service has
+  // changed since.
+  auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, options_.callTimeoutMs), this);
+  connect(watcher, &QDBusPendingCallWatcher::finished, this,
+          [this](QDBusPendingCallWatcher* finished) {
+            finished->deleteLater();
+            const QDBusMessage reply = finished->reply();
+            if (!isReply(reply) && hangUpListener_) {
+              hangUpListener_->connectRefused(reasonOf(reply));
+            }
+          });
 }
 
 void NmRemoteAccess::safetyRead() {
@@ -235,7 +244,7 @@ void NmRemoteAccess::readList(bool rereadAll) {
       serviceFailed(reply);
       return;
     }
-    retryMs_ = options_.retryFirstMs;
+    retryPause_.reset();
     // Everything is read again when the last read failed: signals may have been missed.
     const bool all = rereadAll || snapshot_.failed();
     changed(snapshot_.markAvailable());
@@ -246,10 +255,11 @@ void NmRemoteAccess::readList(bool rereadAll) {
 void NmRemoteAccess::serviceFailed(const QDBusMessage& reply) {
   changed(snapshot_.markFailed());
   // An absent service is read again when it appears; anything else is tried again.
-  if (bus_.isConnected() && QDBusError(reply).type() == QDBusError::ServiceUnknown) return;
-  if (retryTimer_.isActive()) return;
-  retryTimer_.start(retryMs_);
-  retryMs_ = std::min(retryMs_ * 2, options_.retryLastMs);
+  if (ruleFor(failureOf(reply)).retry) scheduleRetry();
+}
+
+void NmRemoteAccess::scheduleRetry() {
+  if (!retryTimer_.isActive()) retryTimer_.start(retryPause_.next());
 }
 
 void NmRemoteAccess::callAsync(const QDBusMessage& message,
@@ -277,27 +287,16 @@ void NmRemoteAccess::applyList(const QStringList& paths, bool rereadAll) {
 }
 
 void NmRemoteAccess::queueEntry(const QString& path) {
-  // The replies of an older generation never come back, nor do their turns.
-  if (entriesGeneration_ != snapshot_.generation()) {
-    entriesGeneration_ = snapshot_.generation();
-    entriesWaiting_.clear();
-    entriesReading_ = 0;
-  }
-  entriesWaiting_.push_back(path);
+  entryReads_.push(path.toStdString(), snapshot_.generation());
   startEntries();
 }
 
 void NmRemoteAccess::startEntries() {
-  while (entriesReading_ < options_.entryReadsAtOnce && !entriesWaiting_.empty()) {
-    ++entriesReading_;
-    const QString path = std::move(entriesWaiting_.front());
-    entriesWaiting_.pop_front();
-    loadEntry(path);
-  }
+  while (const auto path = entryReads_.start()) loadEntry(QString::fromStdString(*path));
 }
 
 void NmRemoteAccess::entryDone() {
-  if (entriesReading_ > 0) --entriesReading_;
+  entryReads_.done();
   startEntries();
 }
 
@@ -320,7 +319,7 @@ void NmRemoteAccess::loadEntry(const QString& path) {
     const std::string key = path.toStdString();
     changed(
         snapshot_.setState(handle, key, stateValue(properties->value(QStringLiteral("State")))));
-    const QString type = stringValue(properties->value(QStringLiteral("Type")));
+    const std::string type = stringValue(properties->value(QStringLiteral("Type"))).toStdString();
     if (type != BluetoothType) {
       changed(snapshot_.setDialUp(handle, key, isDialUpType(type)));
       entryDone();
@@ -344,7 +343,9 @@ void NmRemoteAccess::loadBluetooth(ConnectionHandle handle, const QString& path,
         const auto settings =
             isReply(reply) ? settingsGroups(reply.arguments().value(0)) : std::nullopt;
         if (settings) {
-          changed(snapshot_.setDialUp(handle, path.toStdString(), isDialUpProfile(*settings)));
+          const Profile p = profileOf(*settings);
+          changed(snapshot_.setDialUp(handle, path.toStdString(),
+                                      isDialUpProfile(p.type, p.bluetoothType)));
         } else {
           entryFailed(handle, path, reply);
         }
@@ -368,15 +369,16 @@ void NmRemoteAccess::readState(ConnectionHandle handle, const QString& path) {
 
 void NmRemoteAccess::entryFailed(ConnectionHandle handle, const QString& path,
                                  const QDBusMessage& reply) {
-  if (isReply(reply)) {
-    // A value of the wrong type: this object is not one we can count.
-    changed(snapshot_.setDialUp(handle, path.toStdString(), false));
-  } else if (serviceLevelError(reply)) {
-    serviceFailed(reply);
-  } else if (objectGone(reply)) {
-    changed(snapshot_.drop(handle, path.toStdString()));
-  } else {
-    changed(snapshot_.setDialUp(handle, path.toStdString(), false));  // refused to us: skipped
+  switch (ruleFor(failureOf(reply)).read) {
+    case ReadAction::NotDialUp:
+      changed(snapshot_.setDialUp(handle, path.toStdString(), false));
+      return;
+    case ReadAction::Drop:
+      changed(snapshot_.drop(handle, path.toStdString()));
+      return;
+    case ReadAction::ServiceDown:
+      serviceFailed(reply);
+      return;
   }
 }
 
@@ -384,13 +386,13 @@ void NmRemoteAccess::onOwnerChanged(const QString&, const QString&, const QStrin
   changed(snapshot_.reset());  // whatever the old owner still answers is void
   connectPending_ = false;
   retryTimer_.stop();
-  retryMs_ = options_.retryFirstMs;
+  retryPause_.reset();
   if (!newOwner.isEmpty()) readList(true);
 }
 
 void NmRemoteAccess::onDisconnected() {
   changed(snapshot_.markFailed());
-  if (!retryTimer_.isActive()) retryTimer_.start(retryMs_);
+  scheduleRetry();
 }
 
 void NmRemoteAccess::onManagerPropertiesChanged(const QDBusMessage& message) {

@@ -20,9 +20,9 @@
 #include <QTimer>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 
+#include "watch/nm_rules.h"
 #include "watch/nm_snapshot.h"
 #include "watch/remote_access.h"
 
@@ -62,7 +62,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // The owning thread; each sends its request and returns at once.
   void hangUp(ConnectionHandle handle) override;
   // Activates the most recently used stored dial-up profile, unless a dial-up connection is
-  // already up: activating a profile that is active would redial it.
+  // already up: activating a profile that is active would redial it. The listener hears when
+  // there is none, or no NetworkManager, and when the service refuses or does not answer.
   void attemptConnect() override;
   void setHangUpListener(HangUpListener* listener) override;
   bool setChangeListener(ChangeListener* listener) override;
@@ -78,8 +79,6 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   void onDisconnected();
 
  private:
-  struct ProfileSearch;
-
   void openBus();
   // Connects (or disconnects) the signals that keep the snapshot current.
   void subscribe(bool on);
@@ -87,7 +86,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   void callAsync(const QDBusMessage& message, std::function<void(const QDBusMessage&)> onReply);
   void readList(bool rereadAll);
   void applyList(const QStringList& paths, bool rereadAll);
-  // Reads one connection when its turn comes; done() ends its turn, whatever the read found.
+  // Reads one connection when its turn comes; entryDone() ends its turn, whatever it found.
   void queueEntry(const QString& path);
   void startEntries();
   void entryDone();
@@ -97,8 +96,10 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // A failed read of one object: unreachable service, or this object alone.
   void entryFailed(ConnectionHandle handle, const QString& path, const QDBusMessage& reply);
   void serviceFailed(const QDBusMessage& reply);
+  void scheduleRetry();
   void retry();
-  void activateBest(const ProfileSearch& search);
+  void searchProfiles(const QStringList& profiles);
+  void finishConnect(const nm::ConnectChoice& choice);
   void changed(bool what);
 
   QString address_;
@@ -109,14 +110,12 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   QDBusServiceWatcher* serviceWatcher_;
   QTimer safetyTimer_;
   QTimer retryTimer_;
-  int retryMs_;
+  nm::RetryPause retryPause_;
   bool connectPending_ = false;
   HangUpListener* hangUpListener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   NmSnapshot snapshot_;
-  std::deque<QString> entriesWaiting_;
-  std::size_t entriesReading_ = 0;
-  std::uint64_t entriesGeneration_ = 0;  // the snapshot's, of the two above
+  nm::ReadQueue entryReads_;
 };
 
 }  // namespace varnel

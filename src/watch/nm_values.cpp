@@ -80,41 +80,41 @@ bool handleFromPath(const QString& path, ConnectionHandle& handle) {
   return ok;
 }
 
-bool serviceLevelError(const QDBusMessage& reply) {
+Failure failureOf(const QDBusMessage& reply) {
+  if (reply.type() != QDBusMessage::ErrorMessage) return Failure::WrongType;
   switch (QDBusError(reply).type()) {
+    case QDBusError::ServiceUnknown:
+      return Failure::NoOwner;
+    case QDBusError::Disconnected:
+    case QDBusError::NoServer:
+      return Failure::NoBus;
     case QDBusError::NoReply:
     case QDBusError::Timeout:
     case QDBusError::TimedOut:
-    case QDBusError::ServiceUnknown:
-    case QDBusError::Disconnected:
-    case QDBusError::NoServer:
-      return true;
+      return Failure::NoAnswer;
+    case QDBusError::UnknownObject:
+      return Failure::Gone;
     default:
-      return false;
+      return Failure::Refused;
   }
 }
 
-bool objectGone(const QDBusMessage& reply) {
-  return QDBusError(reply).type() == QDBusError::UnknownObject;
+std::string reasonOf(const QDBusMessage& reply) {
+  const QString words = reply.errorMessage().isEmpty() ? reply.errorName() : reply.errorMessage();
+  return words.toStdString();
 }
 
 bool isReply(const QDBusMessage& m) {
   return m.type() == QDBusMessage::ReplyMessage;
 }
 
-bool isDialUpType(const QString& type) {
-  return type == QLatin1String("gsm") || type == QLatin1String("cdma") ||
-         type == QLatin1String("pppoe") || type == QLatin1String("adsl");
-}
-
-bool isDialUpProfile(const QMap<QString, QVariantMap>& settings) {
-  const QString type =
-      stringValue(settings.value(QStringLiteral("connection")).value(QStringLiteral("type")));
-  if (type == BluetoothType) {
-    return stringValue(settings.value(BluetoothType).value(QStringLiteral("type"))) ==
-           QLatin1String("dun");
-  }
-  return isDialUpType(type);
+Profile profileOf(const QMap<QString, QVariantMap>& settings) {
+  const QVariantMap connection = settings.value(QStringLiteral("connection"));
+  const QVariant used = connection.value(QStringLiteral("timestamp"));
+  return {stringValue(connection.value(QStringLiteral("type"))).toStdString(),
+          stringValue(settings.value(QStringLiteral("bluetooth")).value(QStringLiteral("type")))
+              .toStdString(),
+          used.metaType() == QMetaType::fromType<qulonglong>() ? used.toULongLong() : 0};
 }
 
 }  // namespace varnel::nm

@@ -1,6 +1,6 @@
-// NetworkManager's D-Bus names and the reading of the values it sends, shared by the backend and
-// its benchmark. Every reader returns nothing for a value of the wrong type: a service that sends
-// something unexpected is an error, never a crash.
+// NetworkManager's D-Bus names and the reading of the values it sends into the plain values of
+// the backend's rules, shared by the backend and its benchmark. Every reader returns nothing for a
+// value of the wrong type: a service that sends something unexpected is an error, never a crash.
 #pragma once
 
 #include <QDBusMessage>
@@ -12,7 +12,9 @@
 #include <QVariantMap>
 #include <cstdint>
 #include <optional>
+#include <string>
 
+#include "watch/nm_rules.h"
 #include "watch/remote_access.h"
 
 namespace varnel::nm {
@@ -27,13 +29,6 @@ inline constexpr QLatin1String SettingsPath("/org/freedesktop/NetworkManager/Set
 inline constexpr QLatin1String SettingsIface("org.freedesktop.NetworkManager.Settings");
 inline constexpr QLatin1String ProfileIface("org.freedesktop.NetworkManager.Settings.Connection");
 inline constexpr QLatin1String PropertiesIface("org.freedesktop.DBus.Properties");
-
-// Types of active connections and stored profiles that are always dial-up.
-bool isDialUpType(const QString& type);
-// A Bluetooth link is dial-up only in its DUN kind (a PAN link is a network): the profile's
-// bluetooth.type says which.
-inline constexpr QLatin1String BluetoothType("bluetooth");
-bool isDialUpProfile(const QMap<QString, QVariantMap>& settings);
 
 // "ao", bare or in a variant.
 std::optional<QStringList> objectPaths(const QVariant& value);
@@ -51,11 +46,13 @@ QString stringValue(const QVariant& value);
 // The number that ends an active connection's path.
 bool handleFromPath(const QString& path, ConnectionHandle& handle);
 
+// A stored profile's settings, in plain values.
+Profile profileOf(const QMap<QString, QVariantMap>& settings);
+
 bool isReply(const QDBusMessage& m);
-// Whether a failed call says the service cannot be reached (no reply, a timeout, no owner of its
-// name, the bus gone) rather than something about the one object asked: gone, or refused to us.
-bool serviceLevelError(const QDBusMessage& reply);
-// The error of a call to an object that no longer exists.
-bool objectGone(const QDBusMessage& reply);
+// What a failed call says: an error, or an answer of the wrong type.
+Failure failureOf(const QDBusMessage& reply);
+// The service's words for an error, for the user and the log.
+std::string reasonOf(const QDBusMessage& reply);
 
 }  // namespace varnel::nm

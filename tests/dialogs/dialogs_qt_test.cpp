@@ -27,6 +27,8 @@ using test::commitText;
 using test::ModalScript;
 using test::press;
 using test::retype;
+namespace sc = SettingsControl;
+namespace tc = TimeEntryControl;
 
 std::string rangeMessage(std::uint32_t max) {
   return "0 から " + std::to_string(max) + " までの整数を入力してください。";
@@ -38,8 +40,8 @@ QString q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-QLineEdit* field(TemplateDialog& d, std::uint32_t id) {
-  return d.control<QLineEdit>(static_cast<int>(id));
+QLineEdit* field(TemplateDialog& d, int id) {
+  return d.control<QLineEdit>(id);
 }
 void click(TemplateDialog& d, int id) {
   auto* button = d.control<QAbstractButton>(id);
@@ -69,19 +71,20 @@ class PasswordDialogTest : public testing::Test {
 
 TEST_F(PasswordDialogTest, EnterGivesTheTypedTextCancelEscapeAndCloseBoxGiveNothing) {
   EXPECT_EQ(ask([](PasswordDialog& d) {
-              EXPECT_EQ(d.focusWidget(), field(d, 1020)) << "the focus starts in the field";
-              EXPECT_EQ(field(d, 1020)->echoMode(), QLineEdit::Password);
-              QTest::keyClicks(field(d, 1020), "Abc 12");
+              EXPECT_EQ(d.focusWidget(), field(d, PasswordControl::entry))
+                  << "the focus starts in the field";
+              EXPECT_EQ(field(d, PasswordControl::entry)->echoMode(), QLineEdit::Password);
+              QTest::keyClicks(field(d, PasswordControl::entry), "Abc 12");
               press(d, Qt::Key_Return);
             }),
             "Abc 12");
   EXPECT_EQ(ask([](PasswordDialog& d) {
-              QTest::keyClicks(field(d, 1020), "x");
+              QTest::keyClicks(field(d, PasswordControl::entry), "x");
               click(d, templates::IdCancel);
             }),
             std::nullopt);
   EXPECT_EQ(ask([](PasswordDialog& d) {
-              QTest::keyClicks(field(d, 1020), "x");
+              QTest::keyClicks(field(d, PasswordControl::entry), "x");
               press(d, Qt::Key_Escape);
             }),
             std::nullopt);
@@ -91,12 +94,12 @@ TEST_F(PasswordDialogTest, EnterGivesTheTypedTextCancelEscapeAndCloseBoxGiveNoth
 
 TEST_F(PasswordDialogTest, TypingAndPastingStopAtEightBytesOfTheJapaneseCodePage) {
   EXPECT_EQ(ask([](PasswordDialog& d) {
-              QTest::keyClicks(field(d, 1020), "abcdefghi");
+              QTest::keyClicks(field(d, PasswordControl::entry), "abcdefghi");
               press(d, Qt::Key_Return);
             }),
             "abcdefgh");
   EXPECT_EQ(ask([](PasswordDialog& d) {
-              commitText(field(d, 1020), QStringLiteral("パスワード"));
+              commitText(field(d, PasswordControl::entry), QStringLiteral("パスワード"));
               press(d, Qt::Key_Return);
             }),
             "パスワー");
@@ -104,13 +107,14 @@ TEST_F(PasswordDialogTest, TypingAndPastingStopAtEightBytesOfTheJapaneseCodePage
 
 TEST_F(PasswordDialogTest, ALongerTextAtOkIsRefusedWithItsTextSelected) {
   EXPECT_EQ(ask([&](PasswordDialog& d) {
-              d.setControlText(1020, "abcdefghi");
+              d.setControlText(PasswordControl::entry, "abcdefghi");
               press(d, Qt::Key_Return);
               EXPECT_EQ(messages.shown, std::vector<std::string>{LengthEight});
               EXPECT_TRUE(d.isVisible());
-              EXPECT_EQ(d.focusWidget(), field(d, 1020));
-              EXPECT_EQ(field(d, 1020)->selectedText(), QStringLiteral("abcdefghi"));
-              retype(field(d, 1020), "ok");
+              EXPECT_EQ(d.focusWidget(), field(d, PasswordControl::entry));
+              EXPECT_EQ(field(d, PasswordControl::entry)->selectedText(),
+                        QStringLiteral("abcdefghi"));
+              retype(field(d, PasswordControl::entry), "ok");
               press(d, Qt::Key_Return);
             }),
             "ok");
@@ -162,13 +166,13 @@ TEST_F(SettingsDialogTest, ShowsTheValuesAndOkWithoutChangeGivesThemBack) {
   const SettingsData before = data;
   ModalScript script;
   script.on<SettingsDialog>([](SettingsDialog& d) {
-    EXPECT_EQ(field(d, 1016)->text(), QStringLiteral("3600"));
-    EXPECT_EQ(field(d, 1018)->text(), QStringLiteral("36000"));
-    EXPECT_EQ(field(d, 1016)->alignment() & Qt::AlignRight, Qt::AlignRight);
-    EXPECT_TRUE(d.control<QAbstractButton>(1008)->isChecked());
-    EXPECT_TRUE(d.control<QAbstractButton>(1013)->isChecked());
-    EXPECT_EQ(field(d, 1020)->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(field(d, 1020)->text(), q(PasswordPlaceholder));
+    EXPECT_EQ(field(d, sc::TotalTimeP)->text(), QStringLiteral("3600"));
+    EXPECT_EQ(field(d, sc::HangUpTime)->text(), QStringLiteral("36000"));
+    EXPECT_EQ(field(d, sc::TotalTimeP)->alignment() & Qt::AlignRight, Qt::AlignRight);
+    EXPECT_TRUE(d.control<QAbstractButton>(sc::FmtTimeSeconds)->isChecked());
+    EXPECT_TRUE(d.control<QAbstractButton>(sc::ObsTimeNet)->isChecked());
+    EXPECT_EQ(field(d, sc::Password)->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(field(d, sc::Password)->text(), q(PasswordPlaceholder));
     EXPECT_EQ(d.focusWidget(), d.control<QWidget>(templates::IdOk));
     press(d, Qt::Key_Return);
   });
@@ -179,13 +183,14 @@ TEST_F(SettingsDialogTest, ShowsTheValuesAndOkWithoutChangeGivesThemBack) {
 
 TEST_F(SettingsDialogTest, FaultsOneAtATimeWithFocusAndSelection) {
   struct Case {
-    std::uint32_t id;
+    int id;
     const char* typed;
     std::string message;
   };
   const std::vector<Case> cases = {
-      {1019, "29", rangeMessage(28)}, {1015, "", NotANumber},    {1015, "-1", NotANumber},
-      {1014, "1.5", NotANumber},      {1017, "12a", NotANumber}, {1016, "+0", NotANumber},
+      {sc::ResetDay, "29", rangeMessage(28)}, {sc::AdvTimeI, "", NotANumber},
+      {sc::AdvTimeI, "-1", NotANumber},       {sc::AdvTimeP, "1.5", NotANumber},
+      {sc::TotalTimeI, "12a", NotANumber},    {sc::TotalTimeP, "+0", NotANumber},
   };
   for (const Case& k : cases) {
     data = someData();
@@ -205,13 +210,13 @@ TEST_F(SettingsDialogTest, FaultsOneAtATimeWithFocusAndSelection) {
 TEST_F(SettingsDialogTest, AcceptedTextsAndTheLimitPastThirtyTwoBits) {
   ModalScript script;
   script.on<SettingsDialog>([&](SettingsDialog& d) {
-    retype(field(d, 1014), " 180 ");
-    retype(field(d, 1015), "007");
-    retype(field(d, 1019), "0");
-    d.setControlText(1018, "4294967296");  // wider than typing allows
+    retype(field(d, sc::AdvTimeP), " 180 ");
+    retype(field(d, sc::AdvTimeI), "007");
+    retype(field(d, sc::ResetDay), "0");
+    d.setControlText(sc::HangUpTime, "4294967296");  // wider than typing allows
     press(d, Qt::Key_Return);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(MaxSeconds)});
-    retype(field(d, 1018), "600");
+    retype(field(d, sc::HangUpTime), "600");
     press(d, Qt::Key_Return);
   });
   EXPECT_TRUE(run(script));
@@ -224,15 +229,15 @@ TEST_F(SettingsDialogTest, AcceptedTextsAndTheLimitPastThirtyTwoBits) {
 TEST_F(SettingsDialogTest, TwoFaultsReportTheFirstThenTheNext) {
   ModalScript script;
   script.on<SettingsDialog>([&](SettingsDialog& d) {
-    retype(field(d, 1014), "x");
-    retype(field(d, 1019), "29");
+    retype(field(d, sc::AdvTimeP), "x");
+    retype(field(d, sc::ResetDay), "29");
     press(d, Qt::Key_Return);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{NotANumber});
-    EXPECT_EQ(d.focusWidget(), field(d, 1014));
-    retype(field(d, 1014), "30");
+    EXPECT_EQ(d.focusWidget(), field(d, sc::AdvTimeP));
+    retype(field(d, sc::AdvTimeP), "30");
     press(d, Qt::Key_Return);
     EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(28)});
-    EXPECT_EQ(d.focusWidget(), field(d, 1019));
+    EXPECT_EQ(d.focusWidget(), field(d, sc::ResetDay));
     press(d, Qt::Key_Escape);
   });
   EXPECT_FALSE(run(script));
@@ -240,23 +245,23 @@ TEST_F(SettingsDialogTest, TwoFaultsReportTheFirstThenTheNext) {
 
 TEST_F(SettingsDialogTest, TimeEntryShowsTheSplitAndOkPutsTheJoinedValueBack) {
   ModalScript script;
-  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, 1023); })
+  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, sc::TotalTimePButton); })
       .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
-        EXPECT_EQ(field(t, 1024)->text(), QStringLiteral("1"));
-        EXPECT_EQ(field(t, 1025)->text(), QStringLiteral("0"));
-        EXPECT_EQ(field(t, 1026)->text(), QStringLiteral("0"));
-        retype(field(t, 1025), "60");
+        EXPECT_EQ(field(t, tc::hours)->text(), QStringLiteral("1"));
+        EXPECT_EQ(field(t, tc::minutes)->text(), QStringLiteral("0"));
+        EXPECT_EQ(field(t, tc::seconds)->text(), QStringLiteral("0"));
+        retype(field(t, tc::minutes), "60");
         press(t, Qt::Key_Return);
         EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(59)});
         EXPECT_TRUE(t.isVisible());
-        retype(field(t, 1024), "999");
-        retype(field(t, 1025), "59");
-        retype(field(t, 1026), "5x9");  // digits only: the letter never arrives
-        EXPECT_EQ(field(t, 1026)->text(), QStringLiteral("59"));
+        retype(field(t, tc::hours), "999");
+        retype(field(t, tc::minutes), "59");
+        retype(field(t, tc::seconds), "5x9");  // digits only: the letter never arrives
+        EXPECT_EQ(field(t, tc::seconds)->text(), QStringLiteral("59"));
         press(t, Qt::Key_Return);
       })
       .on<SettingsDialog>([](SettingsDialog& d) {
-        EXPECT_EQ(field(d, 1016)->text(), QStringLiteral("3599999"));
+        EXPECT_EQ(field(d, sc::TotalTimeP)->text(), QStringLiteral("3599999"));
         press(d, Qt::Key_Escape);
       });
   EXPECT_FALSE(run(script));
@@ -265,16 +270,16 @@ TEST_F(SettingsDialogTest, TimeEntryShowsTheSplitAndOkPutsTheJoinedValueBack) {
 TEST_F(SettingsDialogTest, LimitOfThreeMillionSixHundredThousandOpensAThousandHours) {
   data.HangUpTime = 3600000;  // stored outside the range
   ModalScript script;
-  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, 1026); })
+  script.on<SettingsDialog>([](SettingsDialog& d) { click(d, sc::HangUpTimeButton); })
       .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
         EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(MaxSeconds)});
-        EXPECT_EQ(field(t, 1024)->text(), QStringLiteral("1000"));
+        EXPECT_EQ(field(t, tc::hours)->text(), QStringLiteral("1000"));
         press(t, Qt::Key_Return);
         EXPECT_EQ(takeMessages(), std::vector<std::string>{rangeMessage(999)});
         press(t, Qt::Key_Escape);
       })
       .on<SettingsDialog>([](SettingsDialog& d) {
-        EXPECT_EQ(field(d, 1018)->text(), QStringLiteral("3600000"));
+        EXPECT_EQ(field(d, sc::HangUpTime)->text(), QStringLiteral("3600000"));
         press(d, Qt::Key_Escape);
       });
   EXPECT_FALSE(run(script));
@@ -284,23 +289,23 @@ TEST_F(SettingsDialogTest, LettersInTheNetUnitSurviveACancelledTimeEntryNotAConf
   ModalScript script;
   script
       .on<SettingsDialog>([](SettingsDialog& d) {
-        retype(field(d, 1015), "abc");
-        click(d, 1024);
+        retype(field(d, sc::AdvTimeI), "abc");
+        click(d, sc::TotalTimeIButton);
       })
       .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
         EXPECT_EQ(takeMessages(), std::vector<std::string>{NotANumber});
         press(t, Qt::Key_Escape);
       })
       .on<SettingsDialog>([](SettingsDialog& d) {
-        EXPECT_EQ(field(d, 1015)->text(), QStringLiteral("abc"));
-        click(d, 1024);
+        EXPECT_EQ(field(d, sc::AdvTimeI)->text(), QStringLiteral("abc"));
+        click(d, sc::TotalTimeIButton);
       })
       .on<TimeEntryDialog>([&](TimeEntryDialog& t) {
         takeMessages();
         press(t, Qt::Key_Return);
       })
       .on<SettingsDialog>([](SettingsDialog& d) {
-        EXPECT_EQ(field(d, 1015)->text(), QStringLiteral("60"));
+        EXPECT_EQ(field(d, sc::AdvTimeI)->text(), QStringLiteral("60"));
         press(d, Qt::Key_Escape);
       });
   EXPECT_FALSE(run(script));
@@ -335,7 +340,7 @@ TEST_F(SettingsDialogTest, PlaceholderGoesAtTheFirstEditAndOnlyThen) {
     data.passwordText = startingPasswordField("stored");
     ModalScript script;
     script.on<SettingsDialog>([&](SettingsDialog& d) {
-      QLineEdit* f = field(d, 1020);
+      QLineEdit* f = field(d, sc::Password);
       f->setFocus(Qt::MouseFocusReason);
       f->end(false);
       k.act(f);
@@ -350,7 +355,8 @@ TEST_F(SettingsDialogTest, StoredFormatOutsideTheGroupChecksNoButtonAndGivesMinu
   data.FmtTime = 7;
   ModalScript script;
   script.on<SettingsDialog>([](SettingsDialog& d) {
-    for (int id : {1008, 1009, 1010}) EXPECT_FALSE(d.control<QAbstractButton>(id)->isChecked());
+    for (int id : {sc::FmtTimeSeconds, sc::FmtTimeMinutes, sc::FmtTimeHours})
+      EXPECT_FALSE(d.control<QAbstractButton>(id)->isChecked());
     press(d, Qt::Key_Return);
   });
   EXPECT_TRUE(run(script));
@@ -384,16 +390,16 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
   ModalScript script;
   script
       .on<PasswordDialog>([](PasswordDialog& d) {
-        QTest::keyClicks(field(d, 1020), "Abc123");
+        QTest::keyClicks(field(d, PasswordControl::entry), "Abc123");
         press(d, Qt::Key_Return);
       })
       .on<SettingsDialog>([](SettingsDialog& d) {
-        retype(field(d, 1019), "9");
-        click(d, 1023);
+        retype(field(d, sc::ResetDay), "9");
+        click(d, sc::TotalTimePButton);
       })
       .on<TimeEntryDialog>([&](TimeEntryDialog&) { commands.exitCommand(); })
       .on<PasswordDialog>([](PasswordDialog& d) {
-        QTest::keyClicks(field(d, 1020), "Abc123");
+        QTest::keyClicks(field(d, PasswordControl::entry), "Abc123");
         press(d, Qt::Key_Return);
       });
   script.run([&] { commands.settingsCommand(); });

@@ -359,16 +359,5 @@ TEST_F(Apply, NoFormatButtonStoresMinusOneAndKeepsTheTexts) {
   EXPECT_EQ(window.shown.phoneTimeText, "1234秒");
 }
 
-TEST(Wipe, ClearsTheWholeBuffer) {
-  std::string secret = "a longer secret than the small buffer";
-  secret = "short";
-  const char* buffer = secret.data();
-  const std::size_t capacity = secret.capacity();
-  wipe(secret);
-  EXPECT_TRUE(secret.empty());
-  EXPECT_EQ(secret.data(), buffer);
-  EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
-}
-
 }  // namespace
 }  // namespace varnel

@@ -13,6 +13,9 @@
 namespace varnel {
 namespace {
 
+namespace sc = SettingsControl;
+namespace tc = TimeEntryControl;
+
 const std::string NotANumber(strings::NotANumberMessage);
 const std::string DurationRange = "0 から 3599999 までの整数を入力してください。";
 
@@ -72,19 +75,19 @@ TEST(SettingsSave, ParseRuleRangesAndMessagesPerField) {
   };
   const Failure notANumber{strings::IdNotANumberMessage, NotANumber};
   const std::vector<FieldCase> cases = {
-      {"reset day 29", [](auto& c) { c.ResetDay = "29"; }, FieldFault{1019, range(28)},
+      {"reset day 29", [](auto& c) { c.ResetDay = "29"; }, FieldFault{sc::ResetDay, range(28)},
        [](auto& d) { return d.ResetDay == 29; }},
       {"reset day 0", [](auto& c) { c.ResetDay = "0"; }, std::nullopt,
        [](auto& d) { return d.ResetDay == 0; }},
-      {"empty", [](auto& c) { c.AdvTimeI = ""; }, FieldFault{1015, notANumber},
+      {"empty", [](auto& c) { c.AdvTimeI = ""; }, FieldFault{sc::AdvTimeI, notANumber},
        [](auto& d) { return d.AdvTimeI == 60; }},
-      {"-1", [](auto& c) { c.AdvTimeI = "-1"; }, FieldFault{1015, notANumber},
+      {"-1", [](auto& c) { c.AdvTimeI = "-1"; }, FieldFault{sc::AdvTimeI, notANumber},
        [](auto& d) { return d.AdvTimeI == 60; }},
-      {"1.5", [](auto& c) { c.AdvTimeP = "1.5"; }, FieldFault{1014, notANumber},
+      {"1.5", [](auto& c) { c.AdvTimeP = "1.5"; }, FieldFault{sc::AdvTimeP, notANumber},
        [](auto& d) { return d.AdvTimeP == 180; }},
-      {"12a", [](auto& c) { c.TotalTimeI = "12a"; }, FieldFault{1017, notANumber},
+      {"12a", [](auto& c) { c.TotalTimeI = "12a"; }, FieldFault{sc::TotalTimeI, notANumber},
        [](auto& d) { return d.TotalTimeI == 567; }},
-      {"+0", [](auto& c) { c.TotalTimeP = "+0"; }, FieldFault{1016, notANumber},
+      {"+0", [](auto& c) { c.TotalTimeP = "+0"; }, FieldFault{sc::TotalTimeP, notANumber},
        [](auto& d) { return d.TotalTimeP == 1234; }},
       {"spaces around", [](auto& c) { c.AdvTimeP = " 180 "; }, std::nullopt,
        [](auto& d) { return d.AdvTimeP == 180; }},
@@ -93,22 +96,24 @@ TEST(SettingsSave, ParseRuleRangesAndMessagesPerField) {
       {"0", [](auto& c) { c.TotalTimeP = "0"; }, std::nullopt,
        [](auto& d) { return d.TotalTimeP == 0; }},
       {"2^32 in the limit", [](auto& c) { c.HangUpTime = "4294967296"; },
-       FieldFault{1018, range(MaxSeconds)}, [](auto& d) { return d.HangUpTime == 4294967295u; }},
+       FieldFault{sc::HangUpTime, range(MaxSeconds)},
+       [](auto& d) { return d.HangUpTime == 4294967295u; }},
       {"3600000 in the limit", [](auto& c) { c.HangUpTime = "3600000"; },
-       FieldFault{1018, range(MaxSeconds)}, [](auto& d) { return d.HangUpTime == 3600000; }},
+       FieldFault{sc::HangUpTime, range(MaxSeconds)},
+       [](auto& d) { return d.HangUpTime == 3600000; }},
       {"no format button", [](auto& c) { c.FmtTime = {}; }, std::nullopt,
        [](auto& d) { return d.FmtTime == -1; }},
       {"9-byte password",
        [](auto& c) {
          c.passwordText = {"abcdefghi", false};
        },
-       FieldFault{1020, {strings::IdLengthMessage, "8 文字以内で入力してください。"}},
+       FieldFault{sc::Password, {strings::IdLengthMessage, "8 文字以内で入力してください。"}},
        [](auto& d) { return d.passwordText.text == "abcdefghi"; }},
       {"5 double-byte characters",
        [](auto& c) {
          c.passwordText = {"パスワード", false};
        },
-       FieldFault{1020, {strings::IdLengthMessage, "8 文字以内で入力してください。"}},
+       FieldFault{sc::Password, {strings::IdLengthMessage, "8 文字以内で入力してください。"}},
        [](auto& d) { return d.passwordText.text == "パスワード"; }},
       {"4 double-byte characters",
        [](auto& c) {
@@ -188,10 +193,10 @@ TEST(TimeEntry, RangesInOrder) {
   };
   const std::vector<Case> cases = {
       {{"999", "59", "59"}, std::nullopt},
-      {{"1000", "0", "0"}, FieldFault{1024, range(999)}},
-      {{"1", "60", "0"}, FieldFault{1025, range(59)}},
-      {{"1", "0", "60"}, FieldFault{1026, range(59)}},
-      {{"", "60", "60"}, FieldFault{1024, {strings::IdNotANumberMessage, NotANumber}}},
+      {{"1000", "0", "0"}, FieldFault{tc::hours, range(999)}},
+      {{"1", "60", "0"}, FieldFault{tc::minutes, range(59)}},
+      {{"1", "0", "60"}, FieldFault{tc::seconds, range(59)}},
+      {{"", "60", "60"}, FieldFault{tc::hours, {strings::IdNotANumberMessage, NotANumber}}},
   };
   for (const Case& k : cases) {
     Duration d;

@@ -164,7 +164,8 @@ TEST_F(DialogsOnX, AWrongPasswordKeepsItRunningTheRightOneEndsIt) {
 TEST_F(DialogsOnX, ExitRightAfterAHangUpGetsTheGuardMessageAndRunsOn) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([&] { return monitor->window().controlText(1000) == "通話中"; }));
+  ASSERT_TRUE(XRig::waitFor(
+      [&] { return monitor->window().controlText(MonitorControl::phoneStatus) == "通話中"; }));
   monitor->command(command::hangUpItem);
   QString shown;
   WindowScript guard;
@@ -187,13 +188,15 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
       "TotalTimeI=600\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(
+      XRig::waitFor([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   WindowScript keys;
   keys.on(SettingsTitle, [] {
-    // From OK: cancel, 1019, 1014, 1015, 1016, 1023, 1017, 1024, then the limit 1018.
+    // From OK: cancel, the reset day, the two units, the phone total and its button, the net
+    // total and its button, then the limit.
     for (int i = 0; i < 9; ++i) rig->key("Tab");
     rig->type("300");
-    // 1026, the watched kind, then the display format: its third button.
+    // The limit's button, the watched kind, then the display format: its third button.
     for (int i = 0; i < 3; ++i) rig->key("Tab");
     rig->key("Down");
     rig->key("Down");
@@ -203,8 +206,8 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   EXPECT_EQ(runCommand(command::settings, keys), std::nullopt);
   EXPECT_EQ(rig->storedText("Settings/FmtTime"), QStringLiteral("2"));
   EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
-  EXPECT_EQ(window.controlText(1005), "0時間 05分 00秒");
-  EXPECT_EQ(window.controlText(1002), "0時間 00分 30秒");
+  EXPECT_EQ(window.controlText(MonitorControl::limitTime), "0時間 05分 00秒");
+  EXPECT_EQ(window.controlText(MonitorControl::phoneTime), "0時間 00分 30秒");
   EXPECT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
       << "the line was not hung up";
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -129,6 +130,20 @@ TEST_F(MonitorOnX, FirstStartOpensCentredAndStoresThatPlace) {
   EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 20);
 }
 
+TEST_F(MonitorOnX, FirstStartCentresTheWholeFrameOnTheWorkArea) {
+  start();
+  const QString id = show();
+  ASSERT_FALSE(id.isEmpty());
+  const QRect frame = *rig->frameRect(id);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Twice the centres, so that a difference of 2 is one pixel.
+  EXPECT_LE(std::abs(2 * frame.left() + frame.width() - (2 * area.left() + area.width())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_LE(std::abs(2 * frame.top() + frame.height() - (2 * area.top() + area.height())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(storedPos(), frame.topLeft());
+}
+
 TEST_F(MonitorOnX, AStoredPlaceOffTheScreenIsPulledBackWithTheWholeFrameOnIt) {
   start("[Settings]\nWinPos=\"990,750\"\n");
   const QString id = show();
@@ -183,7 +198,7 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   start("[Settings]\nWinPos=\"300,200\"\n");
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
-  QWidget* button = monitor->window().control(1018);
+  QWidget* button = monitor->window().control(MonitorControl::hangUpButton);
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
@@ -210,7 +225,8 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(XRig::waitFor([&] { return window.controlText(1001) == "接続中"; }));
+  ASSERT_TRUE(
+      XRig::waitFor([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   XRig::pause(2500);  // a few ticks, for the running totals
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();

@@ -1,11 +1,13 @@
-// A Notifier and an ErrorLog for tests: each records what it was given, in order. With a shared
-// log the notifier also writes "notify <summary>" there, among the other calls of a test.
+// A Notifier for tests: it records what it was given, in order. With a shared log it also
+// writes "notify <summary>" there, among the other calls of a test. The ErrorLog's fake comes
+// along, as the notices' tests use both.
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "framework/fake_error_log.h"
 #include "framework/notifier.h"
 
 namespace varnel {
@@ -28,12 +30,6 @@ class FakeNotifier final : public Notifier {
 
  private:
   std::vector<std::string>* log_ = nullptr;
-};
-
-class FakeErrorLog final : public ErrorLog {
- public:
-  void writeLine(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
 };
 
 }  // namespace varnel

@@ -21,6 +21,9 @@ namespace varnel {
 namespace {
 
 namespace t = templates;
+namespace mc = MonitorControl;
+namespace sc = SettingsControl;
+namespace tc = TimeEntryControl;
 
 QString qt(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -46,9 +49,9 @@ class TimeEntry final : public TemplateDialog {
 
  protected:
   void exchange(DataExchange& dx) override {
-    dx.number(1024, hours, 0, 999);
-    dx.number(1025, minutes, 0, 59);
-    dx.number(1026, seconds, 0, 59);
+    dx.number(TimeEntryControl::hours, hours, 0, 999);
+    dx.number(TimeEntryControl::minutes, minutes, 0, 59);
+    dx.number(TimeEntryControl::seconds, seconds, 0, 59);
   }
 };
 
@@ -61,9 +64,9 @@ class Settings final : public TemplateDialog {
 
  protected:
   void exchange(DataExchange& dx) override {
-    dx.radio(1008, format);
-    dx.radio(1011, watched);
-    dx.text(1020, password, 8);
+    dx.radio(SettingsControl::FmtTimeSeconds, format);
+    dx.radio(SettingsControl::ObsTimeNone, watched);
+    dx.text(SettingsControl::Password, password, 8);
   }
 };
 
@@ -128,14 +131,15 @@ TEST(TemplateDialog, BuildsEveryTemplateAtItsDialogUnitsInTabOrder) {
   };
   const Case cases[] = {
       {&t::AboutBox, {t::IdOk}, t::IdOk},
-      {&t::MonitorWindow, {t::IdCancel, 1006, 1018}, t::IdCancel},
+      {&t::MonitorWindow, {t::IdCancel, mc::settingsButton, mc::hangUpButton}, t::IdCancel},
       {&t::ClosingNotice, {}, 0},
       {&t::SettingsDialog,
-       {t::IdOk, t::IdCancel, 1019, 1014, 1015, 1016, 1023, 1017, 1024, 1018, 1026, 1011, 1008,
-        1020},
+       {t::IdOk, t::IdCancel, sc::ResetDay, sc::AdvTimeP, sc::AdvTimeI, sc::TotalTimeP,
+        sc::TotalTimePButton, sc::TotalTimeI, sc::TotalTimeIButton, sc::HangUpTime,
+        sc::HangUpTimeButton, sc::ObsTimeNone, sc::FmtTimeSeconds, sc::Password},
        t::IdOk},
-      {&t::PasswordDialog, {1020, t::IdOk, t::IdCancel}, t::IdOk},
-      {&t::TimeEntryDialog, {t::IdOk, t::IdCancel, 1024, 1025, 1026}, t::IdOk},
+      {&t::PasswordDialog, {PasswordControl::entry, t::IdOk, t::IdCancel}, t::IdOk},
+      {&t::TimeEntryDialog, {t::IdOk, t::IdCancel, tc::hours, tc::minutes, tc::seconds}, t::IdOk},
   };
   FakeMessageBox messages;
   for (const Case& c : cases) {
@@ -189,12 +193,12 @@ TEST(TemplateDialog, BuildsEveryTemplateAtItsDialogUnitsInTabOrder) {
 TEST(TemplateDialog, ReadOnlyFieldsTakeAClickButNotTab) {
   FakeMessageBox messages;
   TemplateDialog dialog(t::MonitorWindow, messages);
-  auto* field = dialog.control<QLineEdit>(1002);
+  auto* field = dialog.control<QLineEdit>(mc::phoneTime);
   ASSERT_NE(field, nullptr);
   EXPECT_TRUE(field->isReadOnly());
   EXPECT_EQ(field->focusPolicy(), Qt::ClickFocus);
   EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
-  EXPECT_EQ(dialog.control<QLineEdit>(1000)->alignment() & Qt::AlignHorizontal_Mask,
+  EXPECT_EQ(dialog.control<QLineEdit>(mc::phoneStatus)->alignment() & Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);
 }
 
@@ -207,11 +211,11 @@ TEST(TemplateDialog, EnterEscapeAndTheCloseBoxGiveTheirCommands) {
     int command;
   };
   const Case cases[] = {
-      {"Enter in a field presses the default button", 1025, Qt::Key_Return, t::IdOk},
+      {"Enter in a field presses the default button", tc::minutes, Qt::Key_Return, t::IdOk},
       {"Enter on a push button presses it", t::IdCancel, Qt::Key_Return, t::IdCancel},
-      {"keypad Enter too", 1024, Qt::Key_Enter, t::IdOk},
-      {"Escape cancels", 1024, Qt::Key_Escape, t::IdCancel},
-      {"the close box cancels", 1024, Qt::Key(0), t::IdCancel},
+      {"keypad Enter too", tc::hours, Qt::Key_Enter, t::IdOk},
+      {"Escape cancels", tc::hours, Qt::Key_Escape, t::IdCancel},
+      {"the close box cancels", tc::hours, Qt::Key(0), t::IdCancel},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -236,9 +240,9 @@ TEST(TemplateDialog, DoModalGivesOkAfterAGoodSaveAndCancelOtherwise) {
   {
     TimeEntry dialog(messages);
     QTimer::singleShot(0, [&] {
-      EXPECT_EQ(dialog.controlText(1024), "1") << "the load ran before the run";
-      dialog.control<QLineEdit>(1025)->setText(QStringLiteral("59"));
-      QTest::keyClick(dialog.control(1026), Qt::Key_Return);
+      EXPECT_EQ(dialog.controlText(tc::hours), "1") << "the load ran before the run";
+      dialog.control<QLineEdit>(tc::minutes)->setText(QStringLiteral("59"));
+      QTest::keyClick(dialog.control(tc::seconds), Qt::Key_Return);
     });
     EXPECT_EQ(dialog.doModal(), t::IdOk);
     EXPECT_EQ(dialog.minutes, 59u);
@@ -246,8 +250,8 @@ TEST(TemplateDialog, DoModalGivesOkAfterAGoodSaveAndCancelOtherwise) {
   {
     TimeEntry dialog(messages);
     QTimer::singleShot(0, [&] {
-      dialog.control<QLineEdit>(1025)->setText(QStringLiteral("9"));
-      QTest::keyClick(dialog.control(1025), Qt::Key_Escape);
+      dialog.control<QLineEdit>(tc::minutes)->setText(QStringLiteral("9"));
+      QTest::keyClick(dialog.control(tc::minutes), Qt::Key_Escape);
     });
     EXPECT_EQ(dialog.doModal(), t::IdCancel);
     EXPECT_EQ(dialog.minutes, 2u) << "cancel saves nothing";
@@ -265,9 +269,9 @@ TEST(TemplateDialog, AFailedSaveShowsItsMessageSelectsTheFieldAndStaysOpen) {
     std::uint32_t hoursAfter, minutesAfter;
   };
   const Case cases[] = {
-      {"7", "", std::string(strings::NotANumberMessage), 1025, 7, 2},
-      {"7", "60", "0 から 59 までの整数を入力してください。", 1025, 7, 60},
-      {"1000", "5", "0 から 999 までの整数を入力してください。", 1024, 1000, 2},
+      {"7", "", std::string(strings::NotANumberMessage), tc::minutes, 7, 2},
+      {"7", "60", "0 から 59 までの整数を入力してください。", tc::minutes, 7, 60},
+      {"1000", "5", "0 から 999 までの整数を入力してください。", tc::hours, 1000, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.minutes);
@@ -275,8 +279,8 @@ TEST(TemplateDialog, AFailedSaveShowsItsMessageSelectsTheFieldAndStaysOpen) {
     TimeEntry dialog(messages);
     bool checked = false;
     QTimer::singleShot(0, [&] {
-      dialog.setControlText(1024, c.hours);
-      dialog.setControlText(1025, c.minutes);
+      dialog.setControlText(tc::hours, c.hours);
+      dialog.setControlText(tc::minutes, c.minutes);
       dialog.command(t::IdOk);
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_EQ(messages.shown, std::vector<std::string>{c.message});
@@ -299,26 +303,28 @@ TEST(TemplateDialog, RadioGroupsRunFromAGroupStartToTheNext) {
   Settings dialog(messages);
   dialog.create();
   const auto radio = [&](int id) { return dialog.control<QRadioButton>(id); };
-  EXPECT_TRUE(radio(1009)->isChecked());
-  EXPECT_TRUE(radio(1013)->isChecked());
+  EXPECT_TRUE(radio(sc::FmtTimeMinutes)->isChecked());
+  EXPECT_TRUE(radio(sc::ObsTimeNet)->isChecked());
 
-  radio(1012)->click();
-  EXPECT_TRUE(radio(1012)->isChecked());
-  EXPECT_FALSE(radio(1013)->isChecked());
-  EXPECT_TRUE(radio(1009)->isChecked()) << "the other group is left alone";
-  radio(1012)->click();
-  EXPECT_TRUE(radio(1012)->isChecked()) << "a checked button stays checked";
+  radio(sc::ObsTimePhone)->click();
+  EXPECT_TRUE(radio(sc::ObsTimePhone)->isChecked());
+  EXPECT_FALSE(radio(sc::ObsTimeNet)->isChecked());
+  EXPECT_TRUE(radio(sc::FmtTimeMinutes)->isChecked()) << "the other group is left alone";
+  radio(sc::ObsTimePhone)->click();
+  EXPECT_TRUE(radio(sc::ObsTimePhone)->isChecked()) << "a checked button stays checked";
 
   dialog.format = -1;
   dialog.watched = 7;
   dialog.updateData(false);
-  for (int id : {1008, 1009, 1010, 1011, 1012, 1013}) EXPECT_FALSE(radio(id)->isChecked()) << id;
+  for (int id : {sc::FmtTimeSeconds, sc::FmtTimeMinutes, sc::FmtTimeHours, sc::ObsTimeNone,
+                 sc::ObsTimePhone, sc::ObsTimeNet})
+    EXPECT_FALSE(radio(id)->isChecked()) << id;
   dialog.updateData(true);
   EXPECT_EQ(dialog.format, -1);
   EXPECT_EQ(dialog.watched, -1);
 
-  radio(1010)->click();
-  radio(1011)->click();
+  radio(sc::FmtTimeHours)->click();
+  radio(sc::ObsTimeNone)->click();
   dialog.updateData(true);
   EXPECT_EQ(dialog.format, 2);
   EXPECT_EQ(dialog.watched, 0);
@@ -327,17 +333,17 @@ TEST(TemplateDialog, RadioGroupsRunFromAGroupStartToTheNext) {
 TEST(TemplateDialog, AControlsTextIsReplacedOnlyWhenItDiffers) {
   FakeMessageBox messages;
   TemplateDialog dialog(t::MonitorWindow, messages);
-  auto* field = dialog.control<QLineEdit>(1002);
+  auto* field = dialog.control<QLineEdit>(mc::phoneTime);
   int changes = 0;
   QObject::connect(field, &QLineEdit::textChanged, [&] { ++changes; });
-  dialog.setControlText(1002, "12秒");
+  dialog.setControlText(mc::phoneTime, "12秒");
   field->selectAll();
-  dialog.setControlText(1002, "12秒");
+  dialog.setControlText(mc::phoneTime, "12秒");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(field->selectedText(), QStringLiteral("12秒")) << "a selection survives a refresh";
-  dialog.setControlText(1002, "13秒");
+  dialog.setControlText(mc::phoneTime, "13秒");
   EXPECT_EQ(changes, 2);
-  EXPECT_EQ(dialog.controlText(1002), "13秒");
+  EXPECT_EQ(dialog.controlText(mc::phoneTime), "13秒");
 }
 
 // Typing and pasting into limited fields: what does not fit is dropped from the insertion.
@@ -354,40 +360,45 @@ TEST(FieldValidator, LimitsTypingAndPastingToTheField) {
   const Case cases[] = {
       {"8 bytes of ASCII",
        &t::PasswordDialog,
-       1020,
+       PasswordControl::entry,
        {},
        QStringLiteral("abcdefghij"),
        QStringLiteral("abcdefgh")},
       {"double-byte characters count two",
        &t::PasswordDialog,
-       1020,
+       PasswordControl::entry,
        {},
        QStringLiteral("あいうえお"),
        QStringLiteral("あいうえ")},
-      {"a double-byte one that would make 9 is dropped", &t::PasswordDialog, 1020,
+      {"a double-byte one that would make 9 is dropped", &t::PasswordDialog, PasswordControl::entry,
        QStringLiteral("abcdefg"), QStringLiteral("あ"), QStringLiteral("abcdefg")},
       {"half-width katakana count one",
        &t::PasswordDialog,
-       1020,
+       PasswordControl::entry,
        {},
        QStringLiteral("ｱｲｳｴｵｶｷｸｹ"),
        QStringLiteral("ｱｲｳｴｵｶｷｸ")},
-      {"digits only", &t::TimeEntryDialog, 1025, {}, QStringLiteral("4x"), QStringLiteral("4")},
+      {"digits only",
+       &t::TimeEntryDialog,
+       tc::minutes,
+       {},
+       QStringLiteral("4x"),
+       QStringLiteral("4")},
       {"the hours field holds 999",
        &t::TimeEntryDialog,
-       1024,
+       tc::hours,
        {},
        QStringLiteral("999"),
        QStringLiteral("999")},
       {"the limit field holds 359999",
        &t::SettingsDialog,
-       1018,
+       sc::HangUpTime,
        {},
        QStringLiteral("359999"),
        QStringLiteral("359999")},
       {"a field that does not scroll stops at its width",
        &t::TimeEntryDialog,
-       1025,
+       tc::minutes,
        {},
        QStringLiteral("1234567890"),
        QString()},
@@ -398,10 +409,10 @@ TEST(FieldValidator, LimitsTypingAndPastingToTheField) {
     std::string none;
     auto* field = dialog.control<QLineEdit>(c.id);
     ASSERT_NE(field, nullptr);
-    if (c.id == 1020) {
+    if (c.id == PasswordControl::entry) {
       // What the load of a text with a limit does.
       DataExchange load(dialog, false);
-      load.text(1020, none, 8);
+      load.text(PasswordControl::entry, none, 8);
     }
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));

@@ -19,6 +19,8 @@
 namespace varnel {
 namespace {
 
+namespace mc = MonitorControl;
+
 // Records the commands; the cancel command hides the window, as the monitor's table does.
 class Commands final : public CommandTarget {
  public:
@@ -137,8 +139,10 @@ TEST_F(MonitorWindowTest, StoresEveryMoveOnceShown) {
 
 TEST_F(MonitorWindowTest, RefreshTouchesOnlyTheFieldsWhoseTextChanged) {
   create();
-  EXPECT_EQ(field(1000)->text(), QStringLiteral("未接続")) << "the initialisation shows the texts";
-  const int ids[] = {1000, 1002, 1001, 1003, 1007, 1005};
+  EXPECT_EQ(field(mc::phoneStatus)->text(), QStringLiteral("未接続"))
+      << "the initialisation shows the texts";
+  const int ids[] = {mc::phoneStatus, mc::phoneTime,   mc::netStatus,
+                     mc::netTime,     mc::watchTarget, mc::limitTime};
   std::map<int, int> changes;
   for (int id : ids)
     QObject::connect(field(id), &QLineEdit::textChanged, [&, id] { ++changes[id]; });
@@ -153,16 +157,18 @@ TEST_F(MonitorWindowTest, RefreshTouchesOnlyTheFieldsWhoseTextChanged) {
   window->refreshTexts(texts);
   window->refreshTexts(texts);
   for (int id : ids) EXPECT_EQ(changes[id], 1) << id;
-  EXPECT_EQ(field(1002)->text(), QStringLiteral("1秒"));
-  EXPECT_EQ(field(1001)->text(), QStringLiteral("接続中"));
-  EXPECT_EQ(field(1003)->text(), QStringLiteral("2秒"));
-  EXPECT_EQ(field(1007)->text(), QStringLiteral("ネット"));
-  EXPECT_EQ(field(1005)->text(), QStringLiteral("3秒"));
+  EXPECT_EQ(field(mc::phoneTime)->text(), QStringLiteral("1秒"));
+  EXPECT_EQ(field(mc::netStatus)->text(), QStringLiteral("接続中"));
+  EXPECT_EQ(field(mc::netTime)->text(), QStringLiteral("2秒"));
+  EXPECT_EQ(field(mc::watchTarget)->text(), QStringLiteral("ネット"));
+  EXPECT_EQ(field(mc::limitTime)->text(), QStringLiteral("3秒"));
 
   texts.netTimeText = "3秒";
   window->refreshTexts(texts);
-  EXPECT_EQ(changes[1003], 2);
-  EXPECT_EQ(changes[1000] + changes[1002] + changes[1001] + changes[1007] + changes[1005], 5);
+  EXPECT_EQ(changes[mc::netTime], 2);
+  EXPECT_EQ(changes[mc::phoneStatus] + changes[mc::phoneTime] + changes[mc::netStatus] +
+                changes[mc::watchTarget] + changes[mc::limitTime],
+            5);
 }
 
 // The start makes the window without its controls; what the line did before its first need is
@@ -170,7 +176,7 @@ TEST_F(MonitorWindowTest, RefreshTouchesOnlyTheFieldsWhoseTextChanged) {
 TEST_F(MonitorWindowTest, IsBuiltAtItsFirstNeedWithWhatHappenedBefore) {
   profile.texts["Settings/WinPos"] = "30,40";
   window = std::make_unique<MonitorWindow>(state, store, messages, commands);
-  EXPECT_EQ(window->control(1000), nullptr);
+  EXPECT_EQ(window->control(mc::phoneStatus), nullptr);
   state.texts.phoneStatusText = "通話中";
   window->refreshTexts(state.texts);
   window->enableDisconnectButton(true);
@@ -181,15 +187,15 @@ TEST_F(MonitorWindowTest, IsBuiltAtItsFirstNeedWithWhatHappenedBefore) {
   EXPECT_EQ(at.top, 40);
   EXPECT_TRUE(state.positionRestored);
   EXPECT_FALSE(window->isVisible());
-  ASSERT_NE(field(1000), nullptr);
-  EXPECT_EQ(field(1000)->text(), QStringLiteral("通話中"));
-  EXPECT_TRUE(window->control(1018)->isEnabled());
+  ASSERT_NE(field(mc::phoneStatus), nullptr);
+  EXPECT_EQ(field(mc::phoneStatus)->text(), QStringLiteral("通話中"));
+  EXPECT_TRUE(window->control(mc::hangUpButton)->isEnabled());
   EXPECT_TRUE(winPosWrites().empty());
 }
 
 TEST_F(MonitorWindowTest, TheHangUpButtonFollowsTheLineAndGivesItsCommand) {
   create();
-  auto* button = window->control<QPushButton>(1018);
+  auto* button = window->control<QPushButton>(mc::hangUpButton);
   EXPECT_FALSE(button->isEnabled()) << "disabled by the initialisation";
   window->enableDisconnectButton(true);
   EXPECT_TRUE(button->isEnabled());
@@ -208,13 +214,13 @@ TEST_F(MonitorWindowTest, EveryWayOfClosingOnlyHidesAndEnterOnSettingsOpensThem)
     bool hidden;
   };
   const Case cases[] = {
-      {"the close button", 2, -1, command::hideMonitor, true},
-      {"Escape", 1000, Qt::Key_Escape, command::hideMonitor, true},
-      {"the close box", 2, 0, command::hideMonitor, true},
-      {"Enter on close", 2, Qt::Key_Return, command::hideMonitor, true},
-      {"Enter on a read-only field", 1005, Qt::Key_Return, command::hideMonitor, true},
-      {"Enter on settings", 1006, Qt::Key_Return, command::settings, false},
-      {"F1", 2, Qt::Key_F1, command::about, false},
+      {"the close button", templates::IdCancel, -1, command::hideMonitor, true},
+      {"Escape", mc::phoneStatus, Qt::Key_Escape, command::hideMonitor, true},
+      {"the close box", templates::IdCancel, 0, command::hideMonitor, true},
+      {"Enter on close", templates::IdCancel, Qt::Key_Return, command::hideMonitor, true},
+      {"Enter on a read-only field", mc::limitTime, Qt::Key_Return, command::hideMonitor, true},
+      {"Enter on settings", mc::settingsButton, Qt::Key_Return, command::settings, false},
+      {"F1", templates::IdCancel, Qt::Key_F1, command::about, false},
   };
   create();
   for (const Case& c : cases) {
@@ -223,12 +229,13 @@ TEST_F(MonitorWindowTest, EveryWayOfClosingOnlyHidesAndEnterOnSettingsOpensThem)
     window->showMonitor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     if (&c == &cases[0]) {
-      EXPECT_EQ(window->focusWidget(), window->control(2)) << "the focus starts on close";
+      EXPECT_EQ(window->focusWidget(), window->control(templates::IdCancel))
+          << "the focus starts on close";
     }
     QWidget* focus = window->control(c.focusOn);
     focus->setFocus();
     if (c.key == -1) {
-      window->control<QPushButton>(2)->click();
+      window->control<QPushButton>(templates::IdCancel)->click();
     } else if (c.key == 0) {
       window->close();
     } else {

@@ -128,14 +128,55 @@ TEST_F(Notices, RefusalFromTheServiceIsToldOncePerConnectionAndLogged) {
             "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1 <b>");
 }
 
+// The cut-off is told once the hang-up takes, never before the service has answered: a refused
+// one is told as a refusal alone.
+TEST_F(Notices, CutOffWaitsForTheHangUpToTake) {
+  remote.listed = {0, 1, 7};
+  state.meter.TotalTimeI = 1000;
+  state.meter.netSessionOpen = false;
+  tick(0, 7);
+  tick(1000, 7);
+  EXPECT_TRUE(notifier.shown.empty());
+  notices.hangUpRefused(7, "Not authorized");
+  tick(2000, 7);  // asked again at the next tick, and refused again
+  notices.hangUpRefused(7, "Not authorized");
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "回線を切断できません");
+
+  notifier.shown.clear();
+  remote.listed = {0, 1, 8};
+  tick(3000, 8);
+  notices.hangUpAccepted(9);  // another connection's answer
+  EXPECT_TRUE(notifier.shown.empty());
+  notices.hangUpAccepted(8);
+  tick(4000, 8);  // still listed while it goes down: told once all the same
+  notices.hangUpAccepted(8);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0], (Notice{"回線を切断しました",
+                                       "接続時間が上限に達したため回線を切断しました。\n"
+                                       "使用時間 16分 40秒（上限 16分 40秒）"}));
+  EXPECT_EQ(log.lines.size(), 1u);  // the refusal's
+}
+
+TEST_F(Notices, ARefusedConnectIsToldAndLoggedEachTime) {
+  notices.connectRefused("Not authorized to control networking.");
+  notices.connectRefused("Not authorized to control networking.");
+  ASSERT_EQ(notifier.shown.size(), 2u);
+  EXPECT_EQ(notifier.shown[0], (Notice{"回線に接続できません",
+                                       "回線への接続を要求しましたが、受け付けられませんでした。\n"
+                                       "理由: Not authorized to control networking."}));
+  EXPECT_EQ(log.lines, (std::vector<std::string>(2,
+                                                 "varnel: 回線への接続が受け付けられませんでした: "
+                                                 "Not authorized to control networking.")));
+}
+
 TEST_F(Notices, ConnectionStillFirstAfterTheRequestIsToldOnce) {
   remote.listed = {0, 1, 7};
   state.meter.TotalTimeI = 1000;
   state.meter.netSessionOpen = false;
   // Hung up at every tick from 0 s: the watch counts from the first request.
   for (std::uint32_t s = 0; s <= 9; ++s) tick(s * 1000 + 999, 7);
-  notifier.shown.erase(notifier.shown.begin());  // the cut-off
-  EXPECT_TRUE(notifier.shown.empty());
+  EXPECT_TRUE(notifier.shown.empty());  // not cut, so no cut-off either
   tick(10999, 7);
   tick(11999, 7);
   tick(40000, 7);
@@ -147,6 +188,21 @@ TEST_F(Notices, ConnectionStillFirstAfterTheRequestIsToldOnce) {
   // The service's own refusal of the same call comes too late to be told again.
   notices.hangUpRefused(7, "Not authorized");
   EXPECT_EQ(notifier.shown.size(), 1u);
+}
+
+// The limit may have moved on to a link after the first: it is watched where it is listed, and
+// the next hang-up passes over it once it is told.
+TEST_F(Notices, ALinkAfterTheFirstStillThereAfterTheRequestIsToldAndPassedOver) {
+  remote.listed = {0, 2, 6, 1, {7}};
+  state.meter.TotalTimeI = 1000;
+  state.meter.netSessionOpen = false;
+  tick(0, 7);
+  EXPECT_TRUE(notifier.shown.empty());  // not cut while it is listed
+  tick(10000, 7);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "回線を切断できません");
+  EXPECT_EQ(std::vector<ConnectionHandle>(notices.untaken().begin(), notices.untaken().end()),
+            std::vector<ConnectionHandle>{7});
 }
 
 TEST_F(Notices, ConnectionThatGoesOrAListThatCannotBeReadIsNoRefusal) {
@@ -173,6 +229,8 @@ TEST_F(Notices, ConnectionThatGoesOrAListThatCannotBeReadIsNoRefusal) {
   remote.listed = {0, 1, 10};  // another connection took its place
   tick(31000, 10);
   tick(40000);
+  remote.listed = {0, 0, 0};
+  tick(41000);
   EXPECT_EQ(notifier.shown.size(), 2u);  // the cut-offs of 9 and 10, no refusal of 9
   EXPECT_EQ(notifier.shown[0].summary, "回線を切断しました");
   EXPECT_EQ(notifier.shown[1].summary, "回線を切断しました");

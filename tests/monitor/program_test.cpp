@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "nm_mock.h"
 #include "notification_mock.h"
@@ -67,6 +69,13 @@ class Program : public testing::Test {
     } else {
       env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
     }
+    for (const auto& [name, value] : display) {
+      if (value) {
+        env.insert(name, *value);
+      } else {
+        env.remove(name);
+      }
+    }
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
                                                 : QProcess::ForwardedErrorChannel);
@@ -103,6 +112,8 @@ class Program : public testing::Test {
   // The program's session bus; none when empty.
   QString sessionBus;
   bool captureErrors = false;
+  // Display variables to set, or to unset (nullopt), over the offscreen default.
+  std::vector<std::pair<QString, std::optional<QString>>> display;
 };
 
 TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
@@ -146,6 +157,41 @@ TEST_F(Program, QtOptionsOnTheCommandLineAreNotActedOn) {
   ASSERT_TRUE(startProgram({"-platform", "none-such"}));
   ASSERT_TRUE(firstPeriodBegun());
   EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(Program, WithoutADisplaySaysSoInOneLineAndEnds) {
+  const QString dead = home.path() + "/no-compositor";
+  const std::pair<QString, QString> cases[] = {
+      {"", ""},                   // neither named
+      {":4711", ""},              // an X server that does not answer
+      {"", dead},                 // a Wayland socket that does not answer
+      {":4711", "wayland-none"},  // both named, neither there
+  };
+  captureErrors = true;
+  for (const auto& [x, wayland] : cases) {
+    SCOPED_TRACE((x + " / " + wayland).toStdString());
+    display = {{"QT_QPA_PLATFORM", std::nullopt},
+               {"DISPLAY", x.isEmpty() ? std::nullopt : std::optional(x)},
+               {"WAYLAND_DISPLAY", wayland.isEmpty() ? std::nullopt : std::optional(wayland)}};
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+              "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+              "QT_QPA_PLATFORM=offscreen を指定してください。\n");
+  }
+  EXPECT_FALSE(QFile::exists(profilePath()));
+}
+
+TEST_F(Program, OffscreenStartWritesNothingToStandardError) {
+  captureErrors = true;
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  // Qt's XEmbed tray, shown where the platform has no tray window, warned of a missing signal.
+  EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
 }
 
 class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
@@ -228,6 +274,7 @@ struct Refusal {
   const char* name;
   const char* deactivate;  // the mock's DeactivateConnection
   const char* reason;
+  bool accepted;  // then the cut-off is told before the line is found still up
 };
 
 class ProgramRefusals : public ProgramNotices, public testing::WithParamInterface<Refusal> {};
@@ -254,7 +301,10 @@ TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
   ASSERT_TRUE(settle([&] { return summaries().contains("回線を切断できません"); }, 20000));
   const auto hangUpsWhenTold = mock.deactivateCalls().size();
   pause(2500);
-  EXPECT_EQ(summaries(), (QStringList{"回線を切断しました", "回線を切断できません"}));
+  const QStringList told = GetParam().accepted
+                               ? QStringList{"回線を切断しました", "回線を切断できません"}
+                               : QStringList{"回線を切断できません"};
+  EXPECT_EQ(summaries(), told);
   EXPECT_EQ(notifications.notifyCalls().back().body,
             QString("回線の切断を要求しましたが、受け付けられませんでした。\n理由: ") +
                 GetParam().reason);
@@ -273,9 +323,9 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"ErrorReply",
                 "raise dbus.exceptions.DBusException('Not authorized to control networking.', "
                 "name='org.freedesktop.NetworkManager.PermissionDenied')",
-                "Not authorized to control networking."},
+                "Not authorized to control networking.", false},
         Refusal{"AcceptedButIgnored", "",
-                "切断を要求してから10秒たっても回線がつながったままです。"}),
+                "切断を要求してから10秒たっても回線がつながったままです。", true}),
     [](const testing::TestParamInfo<Refusal>& c) { return std::string(c.param.name); });
 
 }  // namespace

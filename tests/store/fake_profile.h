@@ -1,6 +1,6 @@
 // An in-memory Profile for tests. Values live in two maps keyed "Section/Key" (integers and
 // texts apart, so reading an integer as a text gives the default, as a wrong type does), and
-// every access is appended to `log` in order, e.g.
+// every access is appended to `log` in order, each value of a write on its own, e.g.
 //   "readInt Settings/FmtTime"   "readText Settings/WinPos"
 //   "writeInt Data/TotalTimeP=0" "writeText Settings/WinPos=-20,15"
 #pragma once
@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "store/profile.h"
@@ -26,6 +28,8 @@ class FakeProfile final : public Profile {
   std::map<std::string, std::uint32_t, std::less<>> ints;
   std::map<std::string, std::string, std::less<>> texts;
   std::vector<std::string>& log;
+  // How many values each write held, in order: one entry per write.
+  std::vector<std::size_t> writes;
 
   std::uint32_t readInt(std::string_view section, std::string_view key,
                         std::uint32_t fallback) override {
@@ -41,14 +45,16 @@ class FakeProfile final : public Profile {
     return found == texts.end() ? std::string(fallback) : found->second;
   }
 
-  void writeInt(std::string_view section, std::string_view key, std::uint32_t value) override {
-    const std::string name = record("writeInt", section, key, std::to_string(value));
-    ints[name] = value;
-  }
-
-  void writeText(std::string_view section, std::string_view key, std::string_view text) override {
-    const std::string name = record("writeText", section, key, text);
-    texts[name] = std::string(text);
+  void write(std::span<const ProfileValue> values) override {
+    writes.push_back(values.size());
+    for (const ProfileValue& v : values) {
+      if (const auto* number = std::get_if<std::uint32_t>(&v.value)) {
+        ints[record("writeInt", v.section, v.key, std::to_string(*number))] = *number;
+      } else {
+        const std::string_view text = std::get<std::string_view>(v.value);
+        texts[record("writeText", v.section, v.key, text)] = std::string(text);
+      }
+    }
   }
 
  private:

@@ -1,4 +1,5 @@
-// Test helper: saves everything through the real profile in a loop until it is killed.
+// Test helper: removes the leftovers of the last kill and then saves everything through the
+// real profile in a loop until it is killed.
 // Usage: store_kill_writer FILE FIRST_ROUND. Round n writes every integer as n and WinPos as
 // "n,-n", so a reader can tell which round each value comes from. Prints "ready" once the
 // first round is complete.
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/error_log.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 
@@ -21,7 +23,9 @@ int main(int argc, char** argv) {
   std::uint32_t round = 0;
   if (std::from_chars(argv[2], argv[2] + std::strlen(argv[2]), round).ec != std::errc{}) return 2;
 
-  varnel::QSettingsProfile profile(QString::fromLocal8Bit(argv[1]));
+  varnel::StderrLog log;
+  varnel::QSettingsProfile profile(QString::fromLocal8Bit(argv[1]), log);
+  profile.removeLeftovers();  // as the program does at start
   varnel::SettingsStore store(profile);
   // Already in the hash form, so saveAll writes it as it is and does not spend time hashing.
   std::string password = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";

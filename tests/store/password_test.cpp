@@ -1,11 +1,11 @@
+#include "store/password.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <string_view>
-
-#include "store/settings_store.h"
 
 namespace varnel {
 namespace {
@@ -70,6 +70,17 @@ INSTANTIATE_TEST_SUITE_P(
                     PlainCase{"secre", "secret", false}, PlainCase{"secrets", "secret", false},
                     PlainCase{"", "secret", false}, PlainCase{"secret\0"sv, "secret", false},
                     PlainCase{"$argon2", "$argon2", true}));
+
+TEST(Wipe, ClearsTheWholeBuffer) {
+  std::string secret = "a longer secret than the small buffer";
+  secret = "short";
+  const char* buffer = secret.data();
+  const std::size_t capacity = secret.capacity();
+  wipe(secret);
+  EXPECT_TRUE(secret.empty());
+  EXPECT_EQ(secret.data(), buffer);
+  EXPECT_EQ(std::string(buffer, capacity), std::string(capacity, '\0'));
+}
 
 }  // namespace
 }  // namespace varnel

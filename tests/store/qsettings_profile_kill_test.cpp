@@ -1,5 +1,5 @@
 // A writer killed at random moments must leave a complete file: every value from the last
-// round or the one before, never a torn or partial file.
+// round or the one before, never a torn or partial file; and nothing beside it that piles up.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstdint>
@@ -20,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "framework/error_log.h"
+#include "store/qsettings_profile.h"
 #include "store/value_text.h"
 
 extern char** environ;
@@ -116,7 +120,7 @@ std::optional<std::map<std::string, std::string>> parseFile(const QString& path)
   return values;
 }
 
-// The rounds of the values in write order, or a failure saying what is wrong.
+// The rounds of the values in write order, WinPos last, or a failure saying what is wrong.
 testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::string>& values,
                                           std::vector<std::uint32_t>& rounds) {
   if (values.size() != kIntKeys.size() + 2) {
@@ -137,17 +141,31 @@ testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::strin
   if (winPos == values.end()) return testing::AssertionFailure() << "WinPos missing";
   const WindowPos pos = parseWindowPos(winPos->second);
   if (pos.top != -pos.left) return testing::AssertionFailure() << "WinPos=" << winPos->second;
-  rounds.push_back(static_cast<std::uint32_t>(pos.left));
-  // Written in this order: a prefix from round n, the rest from round n - 1.
-  for (std::size_t i = 1; i < rounds.size(); ++i) {
-    if (rounds[i] > rounds[i - 1] || rounds.front() - rounds[i] > 1) {
-      return testing::AssertionFailure() << "values from rounds that do not follow each other";
-    }
+  // A full save is one write: its values all come from one round. WinPos, saved after it,
+  // is from that round or the one before.
+  for (const std::uint32_t round : rounds) {
+    if (round != rounds.front()) return testing::AssertionFailure() << "a full save torn apart";
   }
+  const auto winPosRound = static_cast<std::uint32_t>(pos.left);
+  if (winPosRound != rounds.front() && winPosRound + 1 != rounds.front()) {
+    return testing::AssertionFailure()
+           << "WinPos=" << winPos->second << " beside round " << rounds.front();
+  }
+  rounds.push_back(winPosRound);
   return testing::AssertionSuccess();
 }
 
-TEST(QSettingsProfileKill, EveryKillLeavesACompleteOwnerOnlyFile) {
+// What stands beside the profile but the profile and the writers' lock.
+QStringList leftBeside(const QString& path) {
+  const QFileInfo profile(path);
+  QStringList left = profile.absoluteDir().entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+  left.removeOne(profile.fileName());
+  left.removeOne(profile.fileName() + ".lock");
+  return left;
+}
+
+TEST(QSettingsProfileKill, EveryKillLeavesACompleteFileAndOnlyAFolderOfItsOwn) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   const QString path = dir.path() + "/Quillfen/Varnel.conf";
@@ -171,14 +189,20 @@ TEST(QSettingsProfileKill, EveryKillLeavesACompleteOwnerOnlyFile) {
     ASSERT_GE(rounds.front(), nextRound);
     nextRound = rounds.front() + 1;
 
-    // Whatever a kill leaves beside the file holds the hash too and must be owner-only.
-    for (const QFileInfo& entry : QDir(dir.path() + "/Quillfen").entryInfoList(QDir::Files)) {
-      if (entry.fileName().endsWith(".lock")) continue;
+    // A kill leaves at most the folder of the write it cut short, whose copy holds the hash
+    // too: open to the owner only. The next writer's start takes it away.
+    const QStringList left = leftBeside(path);
+    ASSERT_LE(left.size(), 1) << left.join(' ').toStdString();
+    for (const QString& name : left) {
       struct stat st {};
-      ASSERT_EQ(::stat(QFile::encodeName(entry.filePath()).constData(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777u, 0600u) << entry.fileName().toStdString();
+      ASSERT_EQ(::lstat(QFile::encodeName(dir.path() + "/Quillfen/" + name).constData(), &st), 0);
+      EXPECT_TRUE(S_ISDIR(st.st_mode)) << name.toStdString();
+      EXPECT_EQ(st.st_mode & 07777u, 0700u) << name.toStdString();
     }
   }
+  StderrLog log;
+  QSettingsProfile(path, log).removeLeftovers();
+  EXPECT_EQ(leftBeside(path), QStringList());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,21 +14,32 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QStringList>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
+#include "framework/fake_error_log.h"
+#include "store/leftovers.h"
+#include "store/password.h"
 #include "store/settings_store.h"
 #include "store/stored_fields.h"
 
 namespace varnel {
 namespace {
 
+using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
+using testing::StartsWith;
+using testing::Truly;
 
 // Ends the test process (and so fails the test) should anything here block for good.
 class Deadline {
@@ -36,11 +48,54 @@ class Deadline {
   ~Deadline() { ::alarm(0); }
 };
 
-int lineCount(const std::string& text) {
-  int lines = 0;
-  for (const char c : text) lines += c == '\n' ? 1 : 0;
-  return lines;
+void writeInt(Profile& profile, std::string_view section, std::string_view key,
+              std::uint32_t value) {
+  const ProfileValue v{section, key, value};
+  profile.write({&v, 1});
 }
+
+// What an inotify watch on a folder sees: the names made in it and the names moved into it.
+// The kernel queues each event before the call that causes it returns, so nothing needs
+// waiting for.
+class FolderWatch {
+ public:
+  explicit FolderWatch(const QString& folder) : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (fd_ >= 0) {
+      ::inotify_add_watch(fd_, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+    }
+  }
+  FolderWatch(const FolderWatch&) = delete;
+  FolderWatch& operator=(const FolderWatch&) = delete;
+  ~FolderWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  bool valid() const { return fd_ >= 0; }
+
+  struct Seen {
+    std::vector<std::string> created;
+    std::vector<std::string> movedIn;
+  };
+
+  // What happened since the last call.
+  Seen take() {
+    Seen seen;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(fd_, buffer, sizeof buffer)) > 0;) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0) {
+          ((event->mask & IN_CREATE) != 0 ? seen.created : seen.movedIn).emplace_back(event->name);
+        }
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return seen;
+  }
+
+ private:
+  int fd_;
+};
 
 // A profile in a fresh temporary folder that also stands in for $XDG_CONFIG_HOME, with the
 // usual umask 022, so that nothing here reaches the real ~/.config.
@@ -82,6 +137,7 @@ class QSettingsProfileTest : public testing::Test {
   }
 
   QTemporaryDir dir_;
+  FakeErrorLog log_;
   QString path_;
   QByteArray savedXdg_;
   bool hadXdg_ = false;
@@ -100,7 +156,7 @@ TEST_F(QSettingsProfileTest, DefaultPathIsUnderTheConfigHome) {
 }
 
 TEST_F(QSettingsProfileTest, FirstStartKeepsTheDefaultsAndTheFirstResetCreatesAnOwnerOnlyFile) {
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.load(store);
@@ -126,14 +182,14 @@ TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
   saved.meter.HangUpTime = 4294967295u;
   saved.Password = makePasswordValue("pw");
   {
-    QSettingsProfile profile(path_);
+    QSettingsProfile profile(path_, log_);
     SettingsStore store(profile);
     saved.save(store);
     store.saveWindowPos(-20, 15);
   }
   EXPECT_THAT(fileText().toStdString(), HasSubstr("HangUpTime=4294967295\n"));
 
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields loaded;
   loaded.load(store);
@@ -142,6 +198,42 @@ TEST_F(QSettingsProfileTest, FullSaveIsReadBackByANewProfile) {
   const WindowPos pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, -20);
   EXPECT_EQ(pos.top, 15);
+}
+
+TEST_F(QSettingsProfileTest, EachSaveReplacesTheFileOnceWithAllItsValues) {
+  QSettingsProfile profile(path_, log_);
+  SettingsStore store(profile);
+  StoredFields f = StoredFields::distinct();
+  f.save(store);
+  FolderWatch watch(QFileInfo(path_).absolutePath());
+  ASSERT_TRUE(watch.valid());
+  const struct {
+    const char* name;
+    std::function<void()> save;
+  } saves[] = {
+      {"saveAll", [&] { f.save(store); }},
+      {"saveTotal", [&] { store.saveTotal(LineKind::phone, f.meter); }},
+      {"saveReset", [&] { store.saveReset(20240701); }},
+      {"saveWindowPos", [&] { store.saveWindowPos(-20, 15); }},
+  };
+  for (const auto& s : saves) {
+    s.save();
+    // One copy, in the writer's own folder, and one rename of it over the file.
+    const FolderWatch::Seen seen = watch.take();
+    EXPECT_THAT(seen.created, ElementsAre(Truly([](const std::string& name) {
+                  return isWriterFolderName("Varnel.conf", name);
+                })))
+        << s.name;
+    EXPECT_THAT(seen.movedIn, ElementsAre("Varnel.conf")) << s.name;
+  }
+  StoredFields expected = f;
+  expected.period.ResetDayNext = 20240701;
+  expected.meter.TotalTimeP = expected.meter.TotalTimeI = 0;
+  StoredFields loaded;
+  loaded.load(store);
+  EXPECT_EQ(loaded, expected);
+  EXPECT_EQ(store.loadWindowPos().left, -20);
+  EXPECT_THAT(log_.lines, ElementsAre());
 }
 
 TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNextWrite) {
@@ -160,7 +252,7 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
       "ResetDayNext=20240601\n"
       "TotalTimeP=77\n"
       "TotalTimeI=\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f = StoredFields::distinct();
   // Values that are not unsigned decimals leave their fields alone; the readable ones count.
@@ -189,7 +281,7 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
 
 TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
   writeFile("[Settings]\nPassword=legacy\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.save(store);
@@ -199,7 +291,7 @@ TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
 
 TEST_F(QSettingsProfileTest, LegacyPlainPasswordOpensTheGateAndIsHashedAtTheNextFullSave) {
   writeFile("[Settings]\nPassword=abc123\n");
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
   StoredFields f;
   f.load(store);
@@ -219,8 +311,8 @@ TEST_F(QSettingsProfileTest, WriteMakesAnExistingFileOwnerOnly) {
   writeFile("[Data]\nTotalTimeP=5\n");
   ASSERT_TRUE(QFile::setPermissions(
       path_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
-  QSettingsProfile profile(path_);
-  profile.writeInt("Data", "TotalTimeI", 7);
+  QSettingsProfile profile(path_, log_);
+  writeInt(profile, "Data", "TotalTimeI", 7);
   EXPECT_EQ(fileMode(), 0600u);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
@@ -231,7 +323,7 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   QFile blocker(dir_.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
+  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf", log_);
   SettingsStore store(profile);
   StoredFields f;
   f.meter.TotalTimeP = 900;
@@ -249,19 +341,17 @@ TEST_F(QSettingsProfileTest, UnwritableLocationIsIgnoredAndReadsGiveTheDefaults)
   EXPECT_EQ(store.loadWindowPos().left, 0);
 }
 
-TEST_F(QSettingsProfileTest, FailedWritesSayWhichKeyAndWhyOnStandardError) {
+TEST_F(QSettingsProfileTest, AFailedSaveIsOneLineWithItsKeysAndTheCause) {
   QFile blocker(dir_.path() + "/blocker");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
   blocker.close();
-  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf");
+  QSettingsProfile profile(dir_.path() + "/blocker/Quillfen/Varnel.conf", log_);
   SettingsStore store(profile);
-  testing::internal::CaptureStderr();
   store.saveReset(20240701);
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(lineCount(said), 3) << said;
-  EXPECT_THAT(said, HasSubstr("Data/ResetDayNext を保存できません: mkdir "));
-  EXPECT_THAT(said, HasSubstr("Data/TotalTimeP を保存できません"));
-  EXPECT_THAT(said, HasSubstr("Data/TotalTimeI を保存できません"));
+  EXPECT_THAT(log_.lines, ElementsAre("Varnel: Data/ResetDayNext, Data/TotalTimeP, Data/TotalTimeI "
+                                      "を保存できません: " +
+                                      (dir_.path() + "/blocker/Quillfen: ").toStdString() +
+                                      std::strerror(ENOTDIR)));
 }
 
 // What stands where the profile should be, made in the test's folder.
@@ -282,18 +372,15 @@ TEST_P(NotAFile, ReadsAsAbsentIsNeverWrittenAndIsNamedOnce) {
   struct stat before {};
   ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &before), 0);
   const Deadline deadline;
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   SettingsStore store(profile);
-  testing::internal::CaptureStderr();
   StoredFields f = StoredFields::distinct();
   const StoredFields expected = f;
   f.load(store);
   f.save(store);
   store.saveWindowPos(1, 2);
-  const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(f, expected);
-  EXPECT_EQ(lineCount(said), 1) << said;
-  EXPECT_THAT(said, HasSubstr("通常のファイルではない"));
+  EXPECT_THAT(log_.lines, ElementsAre(HasSubstr("通常のファイルではない")));
   struct stat after {};
   ASSERT_EQ(::lstat(QFile::encodeName(path_).constData(), &after), 0);
   EXPECT_EQ(after.st_ino, before.st_ino);
@@ -333,14 +420,113 @@ TEST_F(QSettingsProfileTest, LinkToARegularFileIsFollowedAndKept) {
   }
   ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).absolutePath()));
   ASSERT_TRUE(QFile::link(real, path_));
-  QSettingsProfile profile(path_);
+  QSettingsProfile profile(path_, log_);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
-  profile.writeInt("Data", "TotalTimeI", 7);
+  writeInt(profile, "Data", "TotalTimeI", 7);
   EXPECT_EQ(QFileInfo(path_).symLinkTarget(), real);
   EXPECT_EQ(profile.readInt("Data", "TotalTimeI", 0), 7u);
-  QSettingsProfile direct(real);
+  QSettingsProfile direct(real, log_);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeP", 0), 5u);
   EXPECT_EQ(direct.readInt("Data", "TotalTimeI", 0), 7u);
+}
+
+// Everything in a folder, "/" after the name of a folder, sorted.
+QStringList entriesOf(const QString& folder) {
+  QStringList names;
+  for (const QFileInfo& entry : QDir(folder).entryInfoList(
+           QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+    names.append(entry.fileName() + (entry.isDir() && !entry.isSymLink() ? "/" : ""));
+  }
+  return names;
+}
+
+class Leftovers : public QSettingsProfileTest {
+ protected:
+  void SetUp() override {
+    QSettingsProfileTest::SetUp();
+    folder_ = QFileInfo(path_).absolutePath();
+    writeFile("[Data]\nTotalTimeP=5\n");
+  }
+
+  void plantFile(const QString& name, QFile::Permissions mode) {
+    QFile file(folder_ + '/' + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Settings]\nPassword=$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA\n");
+    ASSERT_TRUE(file.setPermissions(mode));
+  }
+
+  void plantFolder(const QString& name, mode_t mode) {
+    ASSERT_EQ(::mkdir(QFile::encodeName(folder_ + '/' + name).constData(), mode), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder_ + '/' + name).constData(), mode), 0);
+  }
+
+  QString folder_;
+};
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+constexpr QFile::Permissions kReadable = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+
+TEST_F(Leftovers, OfCutShortWritesAreRemovedAndEverythingElseIsKept) {
+  // What writes killed halfway leave: a writer's folder with its copy and QSettings's lock,
+  // and what earlier versions left straight beside the file.
+  plantFolder("Varnel.conf.a1B2c3", 0700);
+  plantFile("Varnel.conf.a1B2c3/Varnel.conf", kOwnerOnly);
+  plantFile("Varnel.conf.a1B2c3/Varnel.conf.lock", kReadable);
+  plantFile("Varnel.conf.yQULdD", kOwnerOnly);
+  plantFile("Varnel.conf.yQULdD.lock", kReadable);
+  plantFile("Varnel.conf.yQULdD.wWpYlU", kOwnerOnly);
+  // The user's own, another program's, and what no write of the program makes.
+  QStringList kept = {"Varnel.conf", "Varnel.conf.lock"};
+  for (const char* name :
+       {"Varnel.conf.bak", "Varnel.conf.backup", "Other.conf.yQULdD", "Varnel.conf.yQULdD.orig"}) {
+    plantFile(name, kOwnerOnly);
+    kept.append(name);
+  }
+  plantFolder("Varnel.conf.Saved1", 0755);
+  kept.append("Varnel.conf.Saved1/");
+  ASSERT_TRUE(QFile::link(dir_.path() + "/elsewhere", folder_ + "/Varnel.conf.zXcVbN"));
+  kept.append("Varnel.conf.zXcVbN");
+  // Another user's, where the test may give a file away.
+  plantFile("Varnel.conf.hJkLmN", kOwnerOnly);
+  if (::chown(QFile::encodeName(folder_ + "/Varnel.conf.hJkLmN").constData(), 65534, 65534) == 0) {
+    kept.append("Varnel.conf.hJkLmN");
+  } else {
+    ASSERT_TRUE(QFile::remove(folder_ + "/Varnel.conf.hJkLmN"));
+  }
+  QFile lock(path_ + ".lock");
+  ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+  lock.close();
+
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  kept.sort();
+  EXPECT_EQ(entriesOf(folder_), kept);
+  EXPECT_EQ(fileText(), "[Data]\nTotalTimeP=5\n");
+  EXPECT_THAT(log_.lines, ElementsAre());
+}
+
+TEST_F(Leftovers, StayWhileAnotherCopyHoldsTheWritersLock) {
+  plantFile("Varnel.conf.yQULdD", kOwnerOnly);
+  const int held = ::open(QFile::encodeName(path_ + ".lock").constData(), O_RDONLY | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  EXPECT_TRUE(QFile::exists(folder_ + "/Varnel.conf.yQULdD"));
+  ::close(held);
+  profile.removeLeftovers();
+  EXPECT_FALSE(QFile::exists(folder_ + "/Varnel.conf.yQULdD"));
+}
+
+TEST_F(Leftovers, BesideTheFileALinkNames) {
+  const QString real = dir_.path() + "/dotfiles/Varnel.conf";
+  ASSERT_TRUE(QDir().mkpath(dir_.path() + "/dotfiles"));
+  ASSERT_TRUE(QFile::rename(path_, real));
+  ASSERT_TRUE(QFile::link(real, path_));
+  ASSERT_EQ(::mkdir(QFile::encodeName(real + ".x1Y2z3").constData(), 0700), 0);
+  QSettingsProfile profile(path_, log_);
+  profile.removeLeftovers();
+  EXPECT_EQ(entriesOf(dir_.path() + "/dotfiles"), QStringList{"Varnel.conf"});
 }
 
 // The writers' lock as a test makes it: a file descriptor it may hold, closed at the end.
@@ -374,17 +560,14 @@ TEST_P(Lock, IsWaitedForABoundedTimeAndNeverRemoved) {
   struct stat before {};
   ASSERT_EQ(::lstat(lockName.constData(), &before), 0);
   const Deadline deadline;
-  QSettingsProfile profile(path_);
-  testing::internal::CaptureStderr();
-  profile.writeInt("Data", "TotalTimeP", 9);
-  const std::string said = testing::internal::GetCapturedStderr();
+  QSettingsProfile profile(path_, log_);
+  writeInt(profile, "Data", "TotalTimeP", 9);
   if (GetParam().written) {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 9u);
-    EXPECT_EQ(said, "");
+    EXPECT_THAT(log_.lines, ElementsAre());
   } else {
     EXPECT_EQ(profile.readInt("Data", "TotalTimeP", 0), 5u);
-    EXPECT_THAT(said, testing::StartsWith("Varnel: Data/TotalTimeP を保存できません: "));
-    EXPECT_EQ(lineCount(said), 1) << said;
+    EXPECT_THAT(log_.lines, ElementsAre(StartsWith("Varnel: Data/TotalTimeP を保存できません: ")));
   }
   struct stat after {};
   ASSERT_EQ(::lstat(lockName.constData(), &after), 0) << "lock file removed";

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "store/fake_profile.h"
+#include "store/password.h"
 #include "store/stored_fields.h"
 
 namespace varnel {
@@ -60,6 +61,7 @@ TEST_F(SettingsStoreTest, SaveAllWritesInLoadOrderAndLoadAllGivesBackEveryValueU
                   "writeText Settings/Password=" + saved.Password,
                   "writeInt Data/ResetDayNext=20240615", "writeInt Data/TotalTimeP=1234",
                   "writeInt Data/TotalTimeI=567"));
+  EXPECT_THAT(profile.writes, ElementsAre(10)) << "one write for the whole save";
 
   StoredFields loaded;
   loaded.load(store);
@@ -104,6 +106,7 @@ TEST_F(SettingsStoreTest, SaveTotalWritesOnlyTheKindsCurrentTotal) {
   store.saveTotal(LineKind::phone, meter);
   EXPECT_THAT(profile.log,
               ElementsAre("writeInt Data/TotalTimeI=120", "writeInt Data/TotalTimeP=360"));
+  EXPECT_THAT(profile.writes, ElementsAre(1, 1));
 }
 
 TEST_F(SettingsStoreTest, SaveResetWritesTheNextDateThenBothTotalsAsZero) {
@@ -112,6 +115,7 @@ TEST_F(SettingsStoreTest, SaveResetWritesTheNextDateThenBothTotalsAsZero) {
   store.saveReset(20240701);
   EXPECT_THAT(profile.log, ElementsAre("writeInt Data/ResetDayNext=20240701",
                                        "writeInt Data/TotalTimeP=0", "writeInt Data/TotalTimeI=0"));
+  EXPECT_THAT(profile.writes, ElementsAre(3));
   EXPECT_EQ(profile.ints.at("Data/TotalTimeP"), 0u);
 }
 
@@ -125,6 +129,7 @@ TEST_F(SettingsStoreTest, MissingWindowPositionIsTheOrigin) {
 TEST_F(SettingsStoreTest, WindowPositionIsWrittenAsSignedDecimalsAndReadBack) {
   store.saveWindowPos(-20, 15);
   EXPECT_THAT(profile.log, ElementsAre("writeText Settings/WinPos=-20,15"));
+  EXPECT_THAT(profile.writes, ElementsAre(1));
   store.saveWindowPos(INT_MIN, INT_MAX);
   const WindowPos pos = store.loadWindowPos();
   EXPECT_EQ(pos.left, INT_MIN);

@@ -16,7 +16,7 @@
 namespace varnel::test {
 namespace {
 
-using N = Notification;
+using N = LineEvent::Kind;
 
 class MergedSources : public NmBackendTest {
  protected:
@@ -34,7 +34,7 @@ class MergedSources : public NmBackendTest {
 
   void openAll() {
     open(SignalsOnly);
-    PppdOptions o = tree.options();
+    PppdOptions o = tree.options(&launcher);
     o.sendSignal = [this](pid_t pid, int signal) {
       sent.emplace_back(pid, signal);
       return 0;
@@ -63,6 +63,7 @@ class MergedSources : public NmBackendTest {
   FakeMessageBox box;
   std::unique_ptr<ConnectionWatcher> watcher;
   std::vector<std::pair<pid_t, int>> sent;
+  FakeLauncher launcher;
 };
 
 TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
@@ -73,12 +74,12 @@ TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
   tree.setInterface("ppp0", InterfaceUpFlags);
   openAll();
   ASSERT_TRUE(pollsTo(1));
-  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp}));
 
   // A pppd of our own starts dialling: NetworkManager's link stays the first.
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(pollsTo(2));
-  EXPECT_EQ(poster.notifications().size(), 2u);
+  EXPECT_EQ(poster.kinds().size(), 2u);
 
   Tick lastHangUp = 0;
   LineControl line(*view, clock, lastHangUp);
@@ -104,7 +105,7 @@ TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
   EXPECT_EQ(lastHangUp, 60000u);
   tree.removeProcess(4100);
   watcher->pollOnce();
-  EXPECT_EQ(poster.notifications(),
+  EXPECT_EQ(poster.kinds(),
             (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::NetUp, N::NetDown, N::LineDown}));
 }
 
@@ -115,7 +116,37 @@ TEST_F(MergedSources, APppdLinkIsWatchedWithoutNetworkManager) {
   tree.setInterface("ppp0", InterfaceUpFlags);
   openAll();
   watcher->pollOnce();
-  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp}));
+}
+
+// One connect, one attempt: NetworkManager's dial-up profile when it has one, pon only when it
+// has none or is not there.
+TEST_F(MergedSources, OneConnectDialsOnce) {
+  tree.installPon();
+  tree.configurePeer();
+  mock.addProfile("lan", "802-3-ethernet", 900);
+  openAll();
+  ASSERT_TRUE(pollsTo(0));
+  Tick lastHangUp = 0;
+  LineControl line(*view, clock, lastHangUp);
+
+  line.connect();  // no dial-up profile
+  ASSERT_TRUE(settle([&] { return !launcher.started.empty(); }));
+  EXPECT_EQ(launcher.started.front().first, PppdFakeRoot::Pon);
+  EXPECT_TRUE(mock.activateCalls().isEmpty());
+
+  const QString gsm = mock.addProfile("gsm", "gsm", 100);
+  line.connect();
+  ASSERT_TRUE(pollsTo(1));  // activated, so the search is over
+  EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
+  EXPECT_EQ(launcher.started.size(), 1u);
+
+  line.hangUp();
+  ASSERT_TRUE(pollsTo(0));
+  mock.stopService();
+  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  line.connect();  // no NetworkManager
+  ASSERT_TRUE(settle([&] { return launcher.started.size() == 2; }));
 }
 
 }  // namespace

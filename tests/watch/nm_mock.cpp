@@ -168,6 +168,14 @@ bool NmMock::refuseDeactivate(const QString& errorName, const QString& message) 
                    .arg(message, errorName)});
 }
 
+bool NmMock::refuseActivate(const QString& errorName, const QString& message) {
+  return call(ManagerPath, MockIface, QStringLiteral("AddMethod"),
+              {ManagerIface, QStringLiteral("ActivateConnection"), QStringLiteral("ooo"),
+               QStringLiteral("o"),
+               QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
+                   .arg(message, errorName)});
+}
+
 bool NmMock::addDialUp(const QString& name, const QString& type, std::uint32_t state,
                        const QString& bluetoothType) {
   const QString profile = addProfile(name, type, 0, bluetoothType);

@@ -4,6 +4,7 @@
 
 #include <QDBusMessage>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -45,7 +46,7 @@ TEST_P(DialUpLifecycle, FollowsEveryStateUntilGone) {
 
   ASSERT_TRUE(mock.remove("7"));
   EXPECT_TRUE(settlesTo(0));
-  EXPECT_EQ(backend->status(7).rc, NmError::NoSuchConnection);
+  EXPECT_EQ(backend->status(7).rc, RemoteError::NoSuchConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DialUpLifecycle, testing::Values("gsm", "pppoe"),
@@ -81,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
 TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
   for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::TooManyConnections; }));
   ASSERT_TRUE(mock.remove("1"));
   EXPECT_TRUE(settlesTo(32, "2"));
 }
@@ -175,16 +176,37 @@ TEST_F(NmBackendTest, ManyConnectionsAreReadAFewAtATimeAndAllOfThem) {
   EXPECT_TRUE(settlesTo(3, "4"));
 }
 
+// Every answer the backend gives its listener, in words.
+class RecordingHangUpListener final : public HangUpListener {
+ public:
+  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
+    heard.push_back("refused " + std::to_string(handle) + ": " + reason);
+  }
+  void hangUpAccepted(ConnectionHandle handle) override {
+    heard.push_back("accepted " + std::to_string(handle));
+  }
+  void connectRefused(const std::string& reason) override {
+    heard.push_back("connect refused: " + reason);
+  }
+  void nothingToDial() override { heard.push_back("nothing to dial"); }
+  std::vector<std::string> heard;
+};
+
 // Nothing is activated while the search for a profile has had no answers: attemptConnect
 // returns before any round trip.
 TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   mock.addProfile("lan", Ethernet, 900);
   mock.addProfile("pan", "bluetooth", 800, "panu");
   open(SignalsOnly);
+  RecordingHangUpListener listener;
+  backend->setHangUpListener(&listener);
   ASSERT_TRUE(settlesTo(0));
   const auto activates = [&] { return !mock.activateCalls().isEmpty(); };
-  backend->attemptConnect();
-  EXPECT_FALSE(settle(activates, 500));  // no dial-up profile at all
+  backend->attemptConnect();  // no dial-up profile at all
+  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  EXPECT_EQ(listener.heard, std::vector<std::string>{"nothing to dial"});
+  EXPECT_FALSE(activates());
+  listener.heard.clear();
 
   ASSERT_TRUE(mock.refuseSettings(mock.addProfile("private", "gsm", 700)));
   mock.addProfile("gsm old", "gsm", 100);
@@ -200,53 +222,73 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
 
   backend->attemptConnect();  // already up: asking again would redial it
   EXPECT_FALSE(settle([&] { return mock.activateCalls().size() > 1; }, 500));
+  EXPECT_TRUE(listener.heard.empty());  // taken: nothing to tell
 }
 
-class RecordingHangUpListener final : public HangUpListener {
- public:
-  void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
-    refusals.emplace_back(handle, reason);
-  }
-  std::vector<std::pair<ConnectionHandle, std::string>> refusals;
-};
-
-TEST_F(NmBackendTest, ARefusedHangUpIsReportedInTheServicesWords) {
-  ASSERT_TRUE(mock.addDialUp("8", "gsm", Activated));
+TEST_F(NmBackendTest, ARefusedConnectIsReportedInTheServicesWords) {
+  const QString gsm = mock.addProfile("gsm", "gsm", 100);
+  ASSERT_TRUE(mock.refuseActivate("org.freedesktop.NetworkManager.PermissionDenied",
+                                  "Not authorized to control networking."));
   open(SignalsOnly);
-  ASSERT_TRUE(settlesTo(1, "8"));
   RecordingHangUpListener listener;
   backend->setHangUpListener(&listener);
-  ASSERT_TRUE(mock.refuseDeactivate("org.freedesktop.NetworkManager.PermissionDenied",
-                                    "Not authorized to deactivate connections"));
+  ASSERT_TRUE(settlesTo(0));
 
-  backend->hangUp(8);
-  EXPECT_TRUE(listener.refusals.empty());  // the answer is not waited for
-  ASSERT_TRUE(settle([&] { return !listener.refusals.empty(); }));
-  using Refusal = std::pair<ConnectionHandle, std::string>;
-  EXPECT_EQ(listener.refusals,
-            (std::vector<Refusal>{{8, "Not authorized to deactivate connections"}}));
-  EXPECT_TRUE(settlesTo(1, "8"));
+  backend->attemptConnect();
+  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  EXPECT_EQ(listener.heard,
+            std::vector<std::string>{"connect refused: Not authorized to control networking."});
+  EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
 }
 
-// Only an unreachable service fails the whole snapshot; any other error is the one object's.
-TEST(NmErrors, OnlyUnreachableErrorsAreServiceLevel) {
+// The service's answer to each hang-up reaches the listener: taken, or refused in its words.
+TEST_F(NmBackendTest, EachHangUpIsAnsweredTakenOrRefused) {
+  ASSERT_TRUE(mock.addDialUp("8", "gsm", Activated));
+  ASSERT_TRUE(mock.addDialUp("9", "gsm", Activated));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(2, "8"));
+  RecordingHangUpListener listener;
+  backend->setHangUpListener(&listener);
+
+  backend->hangUp(8);
+  EXPECT_TRUE(listener.heard.empty());  // the answer is not waited for
+  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  EXPECT_EQ(listener.heard, std::vector<std::string>{"accepted 8"});
+  ASSERT_TRUE(settlesTo(1, "9"));
+
+  ASSERT_TRUE(mock.refuseDeactivate("org.freedesktop.NetworkManager.PermissionDenied",
+                                    "Not authorized to deactivate connections"));
+  backend->hangUp(9);
+  ASSERT_TRUE(settle([&] { return listener.heard.size() > 1; }));
+  EXPECT_EQ(listener.heard,
+            (std::vector<std::string>{"accepted 8",
+                                      "refused 9: Not authorized to deactivate connections"}));
+  EXPECT_TRUE(settlesTo(1, "9"));
+}
+
+// D-Bus's errors as the backend's rules sort them.
+TEST(NmErrors, EachErrorIsSortedByWhatItSays) {
+  using enum nm::Failure;
   const struct {
     const char* name;
-    bool serviceLevel;
+    nm::Failure failure;
   } cases[] = {
-      {"org.freedesktop.DBus.Error.NoReply", true},
-      {"org.freedesktop.DBus.Error.Timeout", true},
-      {"org.freedesktop.DBus.Error.ServiceUnknown", true},
-      {"org.freedesktop.DBus.Error.Disconnected", true},
-      {"org.freedesktop.DBus.Error.AccessDenied", false},
-      {"org.freedesktop.NetworkManager.Settings.PermissionDenied", false},
-      {"org.freedesktop.DBus.Error.UnknownObject", false},
-      {"org.freedesktop.DBus.Error.Failed", false},
+      {"org.freedesktop.DBus.Error.NoReply", NoAnswer},
+      {"org.freedesktop.DBus.Error.Timeout", NoAnswer},
+      {"org.freedesktop.DBus.Error.ServiceUnknown", NoOwner},
+      {"org.freedesktop.DBus.Error.Disconnected", NoBus},
+      {"org.freedesktop.DBus.Error.AccessDenied", Refused},
+      {"org.freedesktop.NetworkManager.Settings.PermissionDenied", Refused},
+      {"org.freedesktop.DBus.Error.UnknownObject", Gone},
+      {"org.freedesktop.DBus.Error.Failed", Refused},
   };
   for (const auto& c : cases) {
     const auto reply = QDBusMessage::createError(QString::fromLatin1(c.name), QStringLiteral("x"));
-    EXPECT_EQ(nm::serviceLevelError(reply), c.serviceLevel) << c.name;
+    EXPECT_EQ(nm::failureOf(reply), c.failure) << c.name;
   }
+  const auto call = QDBusMessage::createMethodCall(QStringLiteral("a.b"), QStringLiteral("/"),
+                                                   QStringLiteral("a.b"), QStringLiteral("c"));
+  EXPECT_EQ(nm::failureOf(call.createReply(QVariant(1))), WrongType);
 }
 
 // The calls the monitor's thread makes return within their short timeout.
@@ -264,9 +306,20 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   ASSERT_TRUE(mock.freeze());
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
+  // A frozen service may have a profile to dial: neither dialled nor left to another source.
+  RecordingHangUpListener listener;
+  backend->setHangUpListener(&listener);
+  backend->attemptConnect();
+  ASSERT_TRUE(settle([&] {
+    return std::find_if(listener.heard.begin(), listener.heard.end(), [](const std::string& h) {
+             return h.starts_with("connect refused: ");
+           }) != listener.heard.end();
+  }));
+  EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), "nothing to dial"), 0);
+  backend->setHangUpListener(nullptr);
 
   ASSERT_TRUE(mock.thaw());
   // The hang-up asked for while frozen is carried out once the service runs again.
@@ -280,9 +333,14 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.stopService();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   backend->hangUp(5);
-  backend->attemptConnect();
+  RecordingHangUpListener listener;
+  backend->setHangUpListener(&listener);
+  backend->attemptConnect();  // no NetworkManager: another source may dial
+  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  EXPECT_EQ(listener.heard, std::vector<std::string>{"nothing to dial"});
+  backend->setHangUpListener(nullptr);
 
   ASSERT_TRUE(mock.startService());
   EXPECT_TRUE(settlesTo(0));
@@ -307,8 +365,8 @@ TEST_F(NmBackendTest, BusGoneIsAnError) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.killBus();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
 }

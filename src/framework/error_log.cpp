@@ -1,4 +1,4 @@
-#include "framework/notifier.h"
+#include "framework/error_log.h"
 
 #include <cstdio>
 
