@@ -50,7 +50,9 @@ if [ "$machine" = with ]; then
 elif [ -e /usr/local/sbin/pppd ]; then
   copy_over /usr/local/sbin
 fi
+# Not exec'd: the namespace's first process ignores the signals that would stop the run.
 "$@"
+exit $?
 EOF
 
 # Runs "$@" in new PID and mount namespaces laid out as machine $1.

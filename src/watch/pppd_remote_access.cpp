@@ -62,12 +62,12 @@ Enumeration PppdRemoteAccess::enumerate() {
 std::uint32_t PppdRemoteAccess::pollIntervalMs() {
   std::lock_guard lock(mutex_);
   const bool ponRuns = launcher_.reap();
-  const bool installed =
-      std::any_of(options_.programs.begin(), options_.programs.end(),
-                  [this](const std::string& program) { return files_.exists(program); });
   if (table_.pppdRuns() || ponRuns || quickLooks_ != 0) return WatchIntervalMs;
   // Untimed only while there is someone to tell.
   if (watched_ && changeListener_ != nullptr) return NoTimedLook;
+  const bool installed =
+      std::any_of(options_.programs.begin(), options_.programs.end(),
+                  [this](const std::string& program) { return files_.exists(program); });
   return installed ? PppdSlowIntervalMs : PppdAbsentIntervalMs;
 }
 
