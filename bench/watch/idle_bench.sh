@@ -16,7 +16,7 @@ runs=${2:-3}
 build=$(realpath "${3:-build/release}")
 bench=$build/bench/watch/watch_idle_bench
 churn=$build/bench/watch/watch_pid_churn
-varnel=$build/src/monitor/varnel
+varnel=$build/src/app/varnel
 floor=$build/bench/watch/watch_floor
 standIn=$build/tests/watch/pppd
 

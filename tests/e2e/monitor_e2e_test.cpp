@@ -1,5 +1,5 @@
 // The monitor window on a real X server with a real window manager, looked at from outside
-// with the X tools. The monitor object runs in this process, opened through its command
+// with the X tools. The program runs in this process, opened through its command
 // dispatcher as the tray menu will; the program itself is run once to see that it starts with
 // nothing shown.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 namespace varnel::test {
 namespace {
@@ -54,7 +54,8 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
   }
 
@@ -81,7 +82,8 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
@@ -215,12 +217,13 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
-// With a line up, so every field shows a text: the picture of the window, and the closing
-// notice painted at its place while the shutdown waits out the hang-up guard.
+// With a line up, so every field shows a text, and the largest totals and limit, so each shows
+// its longest: the picture of the window, and the closing notice painted at its place while the
+// shutdown waits out the hang-up guard.
 TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause) {
   start(
-      "[Settings]\nWinPos=\"300,200\"\nObsTime=2\nHangUpTime=3600\nFmtTime=2\n"
-      "[Data]\nResetDayNext=20991201\nTotalTimeP=5400\nTotalTimeI=1234\n");
+      "[Settings]\nWinPos=\"300,200\"\nObsTime=0\nHangUpTime=3599999\nFmtTime=2\n"
+      "[Data]\nResetDayNext=20991201\nTotalTimeP=3599999\nTotalTimeI=3599999\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());

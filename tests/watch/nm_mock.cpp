@@ -161,11 +161,18 @@ bool NmMock::refuseSettings(const QString& profile) {
                               "name='org.freedesktop.NetworkManager.Settings.PermissionDenied')")});
 }
 
-bool NmMock::refuseDeactivate(const QString& errorName, const QString& message) {
-  return call(ManagerPath, MockIface, QStringLiteral("AddMethod"),
-              {ManagerIface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
-               QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
-                   .arg(message, errorName)});
+bool NmMock::refuseDeactivate(const QString& errorName, const QString& message,
+                              const QString& only) {
+  QString code = QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
+                     .arg(message, errorName);
+  if (!only.isEmpty()) {
+    // The others through the template's own deactivation, as before.
+    code = QStringLiteral("if args[0] == '%1':\n    %2\nself.deactivate_connection(self, args[0])")
+               .arg(activePath(only), code);
+  }
+  return call(
+      ManagerPath, MockIface, QStringLiteral("AddMethod"),
+      {ManagerIface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(), code});
 }
 
 bool NmMock::refuseActivate(const QString& errorName, const QString& message) {

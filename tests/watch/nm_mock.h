@@ -69,8 +69,9 @@ class NmMock {
                      const QString& bluetoothType = {});
   // The profile's settings are refused from now on, as another user's private profile is.
   bool refuseSettings(const QString& profile);
-  // DeactivateConnection / ActivateConnection answer with this error from now on.
-  bool refuseDeactivate(const QString& errorName, const QString& message);
+  // DeactivateConnection / ActivateConnection answer with this error from now on; a hang-up
+  // only for the active connection `only` when one is named, the others going as before.
+  bool refuseDeactivate(const QString& errorName, const QString& message, const QString& only = {});
   bool refuseActivate(const QString& errorName, const QString& message);
   // An active connection of a stored profile.
   bool addActive(const QString& name, const QString& profile, std::uint32_t state);

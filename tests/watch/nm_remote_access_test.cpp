@@ -62,15 +62,19 @@ std::ostream& operator<<(std::ostream& os, ListOrder o) {
 
 class FirstConnection : public NmBackendTest, public testing::WithParamInterface<ListOrder> {};
 
-// 9 and 10 also tell a numeric order from a textual one.
-TEST_P(FirstConnection, IsTheOldestWhateverTheListOrder) {
+// 9, 10 and 11 also tell a numeric order from a textual one.
+TEST_P(FirstConnection, IsTheOldestWhateverTheListOrderAndTheRestFollowInAge) {
   ASSERT_TRUE(mock.addDialUp("9", "gsm", Activating));
   ASSERT_TRUE(mock.addDialUp("10", "pppoe", Activated));
+  ASSERT_TRUE(mock.addDialUp("11", "cdma", Activating));
   if (GetParam() == ListOrder::NewestFirst) {
-    ASSERT_TRUE(mock.setActiveOrder({"10", "9"}));
+    ASSERT_TRUE(mock.setActiveOrder({"11", "10", "9"}));
   }
   open(SignalsOnly);
-  ASSERT_TRUE(settlesTo(2, "9"));
+  ASSERT_TRUE(settlesTo(3, "9"));
+  const Enumeration e = backend->enumerate();
+  EXPECT_EQ(std::vector(e.listedNext().begin(), e.listedNext().end()),
+            (std::vector<ConnectionHandle>{10, 11}));
   EXPECT_TRUE(settlesConnected("9", false));
   EXPECT_TRUE(settlesConnected("10", true));
 }
@@ -79,12 +83,16 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
                          testing::Values(ListOrder::OldestFirst, ListOrder::NewestFirst),
                          testing::PrintToStringParamName());
 
-TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
-  for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
+TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreCountedAndTheOldestListed) {
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::TooManyConnections; }));
+  ASSERT_TRUE(settlesTo(40, "1"));
+  const Enumeration e = backend->enumerate();
+  ASSERT_EQ(e.listedNext().size(), 31u);
+  EXPECT_EQ(e.listedNext().front(), 2u);
+  EXPECT_EQ(e.listedNext().back(), 32u);
   ASSERT_TRUE(mock.remove("1"));
-  EXPECT_TRUE(settlesTo(32, "2"));
+  EXPECT_TRUE(settlesTo(39, "2"));
 }
 
 class StateChange : public NmBackendTest, public testing::WithParamInterface<Announce> {};
