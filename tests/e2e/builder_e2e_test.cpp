@@ -42,7 +42,7 @@ TEST(TemplateWindowsOnX, TellTheWindowManagerOnlyWhatTheTemplateHas) {
     dialog.show();
     const QString title = q(c.dialog->caption);
     QString id;
-    ASSERT_TRUE(XRig::waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
       const QStringList found = rig->windowsNamed(title);
       if (found.isEmpty()) return false;
       id = found.back();
@@ -51,14 +51,14 @@ TEST(TemplateWindowsOnX, TellTheWindowManagerOnlyWhatTheTemplateHas) {
     EXPECT_EQ(rig->property(id, "_MOTIF_WM_HINTS"), QString::fromLatin1(c.hints));
     if (!screenshotDir().isEmpty()) {
       // The picture shows the contents once they are painted on the mapped window.
-      XRig::waitFor([&] { return dialog.windowHandle()->isExposed(); });
+      waitUntil([&] { return dialog.windowHandle()->isExposed(); });
       dialog.repaint();
       rig->screenshot()
           .copy(rig->frameRect(id)->adjusted(-4, -4, 4, 4))
           .save(screenshotDir() + QStringLiteral("/template-%1.png").arg(c.dialog->id));
     }
     dialog.hide();
-    XRig::waitFor([&] { return rig->windowsNamed(title).isEmpty(); });
+    waitUntil([&] { return rig->windowsNamed(title).isEmpty(); });
   }
 }
 

@@ -10,7 +10,7 @@
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
-#include "nm_test_support.h"
+#include "watch/nm_test_support.h"
 #include "watch/merged_remote_access.h"
 
 namespace varnel::test {
@@ -51,14 +51,14 @@ struct MonitorRig {
   // The watcher's looks, the event loop keeping the snapshot current meanwhile, until the view
   // finds `count` links.
   bool looksFind(std::uint32_t count) {
-    return settle([&] {
+    return waitUntil([&] {
       watcher.pollOnce();
       const Enumeration e = view.enumerate();
       return e.rc == 0 && e.count == count;
     });
   }
   bool told(const char* summary) {
-    return settle(
+    return waitUntil(
         [&] { return !notifier.shown.empty() && notifier.shown.back().summary == summary; });
   }
 

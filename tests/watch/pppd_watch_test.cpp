@@ -9,7 +9,6 @@
 #include <stdlib.h>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "wait.h"
 #include "watch/pppd_values.h"
 
 namespace varnel {
@@ -44,13 +44,8 @@ class WatchTest : public testing::Test {
     return system.watch({programs, (dir / "run").string()},
                         [this](bool watching) { told.push_back(watching); });
   }
-  // Runs the event loop until `count` tells have come, for at most 10 s.
   bool toldTimes(std::size_t count) {
-    const QDeadlineTimer deadline(10000);
-    while (told.size() < count && !deadline.hasExpired()) {
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-    return told.size() >= count;
+    return test::waitUntil([&] { return told.size() >= count; });
   }
   // What is queued already is read: the kernel queues an event within the call that causes it.
   void drain() {
