@@ -75,6 +75,14 @@ inline constexpr std::string_view CauseReadOnly = "読み取り専用のファ�
 // QSettings failed and the file system shows no reason.
 inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しました";
 
+// Lines on standard error about the usage history: %1 is the file's path, %2 the cause or the
+// name the file was moved to.
+inline constexpr std::string_view HistoryFailed = "Varnel: 利用履歴 %1 を使えません: %2";
+inline constexpr std::string_view HistoryMovedAside =
+    "Varnel: 利用履歴 %1 が壊れているため %2 へ移し、新しく始めます。";
+inline constexpr std::string_view HistoryNewer =
+    "Varnel: 利用履歴 %1 は新しい版の形式のため、読み取り専用で開きます。";
+
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
 inline constexpr std::string_view MenuSettings = "設定(&S)";
