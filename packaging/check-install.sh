@@ -116,7 +116,7 @@ diff -u <(expected_files) \
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/autostart/varnel.desktop ] ||
   fail "the autostart entry is not a conffile"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in fonts-ipafont-gothic libqt6widgets6 libqt6dbus6 libsodium23 libc6; do
+for p in fonts-ipafont-gothic libqt6widgets6 libqt6dbus6 libsodium23 libsqlite3-0 libc6; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 apt-get install -s -qq --no-install-recommends "$deb" | grep -q '^Inst varnel ' ||
