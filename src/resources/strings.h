@@ -143,3 +143,20 @@ inline constexpr std::string_view Hours = "時間";
 inline constexpr std::string_view Minutes = "分";
 
 }  // namespace varnel::strings::dialog
+
+// The usage history's words: a session's kind, where its line was seen, how it ended, and the
+// header of its CSV file.
+namespace varnel::strings::history {
+
+inline constexpr std::string_view SourceNetworkManager = "NetworkManager";
+inline constexpr std::string_view SourcePppd = "pppd";
+inline constexpr std::string_view EndedNormally = "通常";
+inline constexpr std::string_view EndedAtLimit = "上限で切断";
+inline constexpr std::string_view EndedByUser = "手動で切断";
+inline constexpr std::string_view EndedAtExit = "終了時";
+inline constexpr std::string_view EndedBySignal = "シグナルで終了";
+inline constexpr std::string_view CsvHeader =
+    "種別,開始,終了,接続時間(秒),繰り上げ後(秒),繰り上げ単位(秒),接続名,接続元,終了";
+inline constexpr std::string_view CsvCostHeader = ",料金(目安)(円)";
+
+}  // namespace varnel::strings::history

@@ -8,7 +8,7 @@
 namespace varnel {
 namespace {
 
-constexpr std::int64_t kNoon = 1'797'500'000'000;  // some afternoon in December 2026, UTC
+constexpr std::int64_t kMorning = 1'797'500'000'000;  // a morning in December 2026, UTC
 
 TEST(FinishedSession, LengthFromTheTickRoundedToTheUnit) {
   struct Case {
@@ -27,31 +27,31 @@ TEST(FinishedSession, LengthFromTheTickRoundedToTheUnit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const SessionStart start{c.start, kNoon, "isp", LineSource::networkManager};
+    const SessionStart start{c.start, kMorning, "isp", LineSource::networkManager};
     const SessionRecord r =
         finishedSession(LineKind::phone, start, c.end, c.unit, SessionEnd::normal);
     EXPECT_EQ(r.seconds, c.seconds);
     EXPECT_EQ(r.rounded, c.rounded);
     EXPECT_EQ(r.unit, c.unit);
-    EXPECT_EQ(r.startUtcMs, kNoon);
+    EXPECT_EQ(r.startUtcMs, kMorning);
     // The end is the start plus the measured time, whatever the wall clock did meanwhile.
-    EXPECT_EQ(r.endUtcMs, kNoon + elapsedMs(c.start, c.end));
+    EXPECT_EQ(r.endUtcMs, kMorning + elapsedMs(c.start, c.end));
     EXPECT_GE(r.endUtcMs, r.startUtcMs);
   }
 }
 
 TEST(FinishedSession, KeepsTheLineAndHowItEnded) {
-  const SessionStart start{10, kNoon, "ppp0", LineSource::pppd};
+  const SessionStart start{10, kMorning, "ppp0", LineSource::pppd};
   const SessionRecord r = finishedSession(LineKind::net, start, 70'010, 60, SessionEnd::signal);
-  EXPECT_EQ(r, (SessionRecord{LineKind::net, kNoon, kNoon + 70'000, 70, 120, 60, "ppp0",
+  EXPECT_EQ(r, (SessionRecord{LineKind::net, kMorning, kMorning + 70'000, 70, 120, 60, "ppp0",
                               LineSource::pppd, SessionEnd::signal}));
 }
 
 TEST(UtcAtTick, CountsBackFromTheReading) {
   // The watcher stamped the change at one tick; the wall clock is read a little later.
-  EXPECT_EQ(utcAtTick(1000, 1250, kNoon), kNoon - 250);
-  EXPECT_EQ(utcAtTick(0xFFFF'FF00u, 0x100u, kNoon), kNoon - 0x200);
-  EXPECT_EQ(utcAtTick(1000, 1000, kNoon), kNoon);
+  EXPECT_EQ(utcAtTick(1000, 1250, kMorning), kMorning - 250);
+  EXPECT_EQ(utcAtTick(0xFFFF'FF00u, 0x100u, kMorning), kMorning - 0x200);
+  EXPECT_EQ(utcAtTick(1000, 1000, kMorning), kMorning);
   // A wall clock before 1970 gives no negative time.
   EXPECT_EQ(utcAtTick(0, 5000, 1000), 0);
 }
@@ -146,12 +146,12 @@ TEST(CorrectionsOf, OneEventForEachChangedTotal) {
   UsageMeter both = phone;
   both.TotalTimeI = 3599;
 
-  EXPECT_TRUE(correctionsOf(before, before, kNoon).empty());
-  EXPECT_EQ(correctionsOf(before, phone, kNoon),
-            (std::vector<Correction>{{LineKind::phone, kNoon, 600, 0}}));
-  EXPECT_EQ(correctionsOf(before, both, kNoon),
-            (std::vector<Correction>{{LineKind::phone, kNoon, 600, 0},
-                                     {LineKind::net, kNoon, 120, 3599}}));
+  EXPECT_TRUE(correctionsOf(before, before, kMorning).empty());
+  EXPECT_EQ(correctionsOf(before, phone, kMorning),
+            (std::vector<Correction>{{LineKind::phone, kMorning, 600, 0}}));
+  EXPECT_EQ(correctionsOf(before, both, kMorning),
+            (std::vector<Correction>{{LineKind::phone, kMorning, 600, 0},
+                                     {LineKind::net, kMorning, 120, 3599}}));
 }
 
 TEST(CostYen, EachStartedUnitInFullWithoutOverflow) {
