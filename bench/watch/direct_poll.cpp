@@ -17,21 +17,21 @@ Enumeration DirectPoll::enumerate() {
   const QDBusMessage listed =
       get(ManagerPath, QStringLiteral("Get"), {ManagerIface, QStringLiteral("ActiveConnections")});
   const auto paths = isReply(listed) ? objectPaths(listed.arguments().value(0)) : std::nullopt;
-  if (!paths) return {NmError::Unavailable, 0, 0};
+  if (!paths) return {RemoteError::Unavailable, 0, 0};
   Enumeration result;
   for (const QString& path : *paths) {
     ConnectionHandle handle = 0;
     if (!handleFromPath(path, handle)) continue;
     const QDBusMessage reply = get(path, QStringLiteral("GetAll"), {ActiveIface});
     const auto properties = isReply(reply) ? propertyMap(reply.arguments().value(0)) : std::nullopt;
-    if (!properties) return {NmError::Unavailable, 0, 0};
+    if (!properties) return {RemoteError::Unavailable, 0, 0};
     if (!isDialUpType(stringValue(properties->value(QStringLiteral("Type"))).toStdString())) {
       continue;
     }
     if (result.count == 0 || handle < result.first) result.first = handle;
     ++result.count;
   }
-  if (result.count > MaxDialUpConnections) return {NmError::TooManyConnections, 0, 0};
+  if (result.count > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
   return result;
 }
 
@@ -39,7 +39,7 @@ ConnectionStatus DirectPoll::status(ConnectionHandle handle) {
   const QDBusMessage reply = get(ActivePathPrefix + QString::number(handle), QStringLiteral("Get"),
                                  {ActiveIface, QStringLiteral("State")});
   const auto state = isReply(reply) ? stateValue(reply.arguments().value(0)) : std::nullopt;
-  if (!state) return {NmError::NoSuchConnection, false};
+  if (!state) return {RemoteError::NoSuchConnection, false};
   return {0, *state == NmStateActivated};
 }
 

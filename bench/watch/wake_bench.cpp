@@ -27,9 +27,9 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
-class TimingPoster final : public NotificationPoster {
+class TimingPoster final : public LineEventPoster {
  public:
-  void post(Notification) override {
+  void post(LineEvent) override {
     std::lock_guard lock(m_);
     times.push_back(Steady::now());
   }

@@ -1,8 +1,11 @@
 // Time, date and pauses, behind one interface so that logic runs in tests on a fake.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <ctime>
+#include <functional>
+#include <mutex>
 
 #include "framework/clock_types.h"
 
@@ -18,6 +21,11 @@ class Clock {
   virtual LocalDate today() = 0;
   // Pauses the calling thread.
   virtual void sleep(std::uint32_t ms) = 0;
+  // Waits on `wake` until `woken()` holds or `ms` have passed on this clock, with `lock` held on
+  // entry and on return, as condition_variable::wait_for does: the watcher's pause between two
+  // looks.
+  virtual void waitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                       std::uint32_t ms, const std::function<bool()>& woken) = 0;
 };
 
 // The machine's clock: CLOCK_MONOTONIC, which leaves out the time asleep, and the local date
@@ -31,6 +39,8 @@ class SystemClock final : public Clock {
   Tick tick() override;
   LocalDate today() override;
   void sleep(std::uint32_t ms) override;
+  void waitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::uint32_t ms,
+               const std::function<bool()>& woken) override;
 
  private:
   static std::time_t currentTime();

@@ -40,4 +40,10 @@ void SystemClock::sleep(std::uint32_t ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
+void SystemClock::waitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock,
+                          std::uint32_t ms, const std::function<bool()>& woken) {
+  // steady_clock is CLOCK_MONOTONIC, the counter tick() reads.
+  wake.wait_for(lock, std::chrono::milliseconds(ms), woken);
+}
+
 }  // namespace varnel

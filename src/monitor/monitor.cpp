@@ -8,12 +8,12 @@ namespace varnel {
 
 namespace {
 
-constexpr auto NotificationEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
+constexpr auto LineEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
 
-class NotificationEvent final : public QEvent {
+class PostedLineEvent final : public QEvent {
  public:
-  explicit NotificationEvent(Notification n) : QEvent(NotificationEventType), notification(n) {}
-  const Notification notification;
+  explicit PostedLineEvent(LineEvent n) : QEvent(LineEventType), lineEvent(n) {}
+  const LineEvent lineEvent;
 };
 
 }  // namespace
@@ -22,6 +22,7 @@ Monitor::Monitor()
     : profile_(defaultProfilePath(), errorLog_), nm_(NmRemoteAccess::systemBusAddress()) {
   profile_.removeLeftovers();
   remote_.setHangUpListener(&notices_);
+  remote_.setErrorLog(&errorLog_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
   tray_.watchRightPresses(window_);
@@ -29,6 +30,7 @@ Monitor::Monitor()
 
 Monitor::~Monitor() {
   remote_.setHangUpListener(nullptr);
+  remote_.setErrorLog(nullptr);
 }
 
 void Monitor::create() {
@@ -41,8 +43,8 @@ void Monitor::destroy() {
   controller_.shutDown();
 }
 
-void Monitor::post(Notification n) {
-  QCoreApplication::postEvent(this, new NotificationEvent(n));
+void Monitor::post(LineEvent n) {
+  QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
 
 void Monitor::command(std::uint32_t id) {
@@ -89,8 +91,8 @@ void Monitor::timerEvent(QTimerEvent*) {
 
 void Monitor::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
-  if (event->type() == NotificationEventType && !destroyed_) {
-    controller_.handle(static_cast<NotificationEvent*>(event)->notification);
+  if (event->type() == LineEventType && !destroyed_) {
+    controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);
   }
 }
 

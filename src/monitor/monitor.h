@@ -46,7 +46,7 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public NotificationPoster, public CommandTarget {
+class Monitor final : public QObject, public LineEventPoster, public CommandTarget {
  public:
   Monitor();
   ~Monitor() override;
@@ -57,8 +57,8 @@ class Monitor final : public QObject, public NotificationPoster, public CommandT
   // What the window's destruction runs.
   void destroy();
 
-  // NotificationPoster, called on the watcher thread.
-  void post(Notification n) override;
+  // LineEventPoster, called on the watcher thread.
+  void post(LineEvent n) override;
 
   // The message table of the window's commands: its buttons, the tray menu and the dialogs
   // come here. Nothing is handled once the shutdown has begun.

@@ -30,23 +30,25 @@ void MonitorController::onTick() {
     showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
   }
   std::optional<ConnectionHandle> cutOff;
-  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) cutOff = p_.line.hangUp();
+  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) {
+    cutOff = p_.line.hangUp(p_.notices ? p_.notices->untaken() : std::span<const ConnectionHandle>{});
+  }
   p_.window.refreshTexts(s_.texts);
   if (p_.notices) {
     p_.notices->afterTick(s_, p_.clock.tick(), lineUp(), netUp(), periodBegun, cutOff);
   }
 }
 
-void MonitorController::onLineUp() {
-  s_.meter.openSession(LineKind::phone, p_.clock.tick());
+void MonitorController::onLineUp(Tick seenAt) {
+  s_.meter.openSession(LineKind::phone, seenAt);
   s_.texts.phoneStatusText = strings::InCall;
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
   p_.window.enableDisconnectButton(true);
 }
 
-void MonitorController::onLineDown() {
-  showDuration(s_.meter.closeSession(LineKind::phone, p_.clock.tick()), s_.texts.phoneTimeText);
+void MonitorController::onLineDown(Tick seenAt) {
+  showDuration(s_.meter.closeSession(LineKind::phone, seenAt), s_.texts.phoneTimeText);
   s_.texts.phoneStatusText = strings::NotConnected;
   s_.texts.netStatusText = strings::NoLine;
   p_.window.refreshTexts(s_.texts);
@@ -54,32 +56,32 @@ void MonitorController::onLineDown() {
   p_.store.saveTotal(LineKind::phone, s_.meter);
 }
 
-void MonitorController::onNetUp() {
-  s_.meter.openSession(LineKind::net, p_.clock.tick());
+void MonitorController::onNetUp(Tick seenAt) {
+  s_.meter.openSession(LineKind::net, seenAt);
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
 }
 
-void MonitorController::onNetDown() {
-  showDuration(s_.meter.closeSession(LineKind::net, p_.clock.tick()), s_.texts.netTimeText);
+void MonitorController::onNetDown(Tick seenAt) {
+  showDuration(s_.meter.closeSession(LineKind::net, seenAt), s_.texts.netTimeText);
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
   p_.store.saveTotal(LineKind::net, s_.meter);
 }
 
-void MonitorController::handle(Notification n) {
-  switch (n) {
-    case Notification::LineUp:
-      onLineUp();
+void MonitorController::handle(LineEvent e) {
+  switch (e.kind) {
+    case LineEvent::Kind::LineUp:
+      onLineUp(e.seenAt);
       break;
-    case Notification::LineDown:
-      onLineDown();
+    case LineEvent::Kind::LineDown:
+      onLineDown(e.seenAt);
       break;
-    case Notification::NetUp:
-      onNetUp();
+    case LineEvent::Kind::NetUp:
+      onNetUp(e.seenAt);
       break;
-    case Notification::NetDown:
-      onNetDown();
+    case LineEvent::Kind::NetDown:
+      onNetDown(e.seenAt);
       break;
   }
 }

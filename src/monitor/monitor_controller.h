@@ -59,11 +59,12 @@ class MonitorController {
 
   void startUp();
   void onTick();
-  void onLineUp();
-  void onLineDown();
-  void onNetUp();
-  void onNetDown();
-  void handle(Notification n);
+  // Each at the tick at which the watcher saw the transition, not the tick of its handling.
+  void onLineUp(Tick seenAt);
+  void onLineDown(Tick seenAt);
+  void onNetUp(Tick seenAt);
+  void onNetDown(Tick seenAt);
+  void handle(LineEvent e);
   void shutDown();
 
  private:

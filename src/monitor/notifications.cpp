@@ -1,5 +1,6 @@
 #include "monitor/notifications.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -58,7 +59,7 @@ void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
 
 std::optional<ConnectionHandle> HangUpWatch::check(Tick now, const Enumeration& e) {
   if (!pending_ || e.rc != 0) return std::nullopt;
-  if (e.count == 0 || e.first != *pending_) {
+  if (!e.lists(*pending_)) {
     pending_.reset();
     return std::nullopt;
   }
@@ -82,6 +83,8 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
     notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
   }
 
+  // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
+  if (!cutOff) untaken_.clear();
   if (cutOff) {
     if (cutOffTold_ != cutOff && (!cutOffPending_ || cutOffPending_->handle != *cutOff)) {
       const bool net = s.meter.ObsTime == WatchTarget::net;
@@ -96,7 +99,7 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
 
   if (!cutOffPending_ && !watch_.watching()) return;
   const Enumeration e = remote_.enumerate();
-  if (cutOffPending_ && e.rc == 0 && (e.count == 0 || e.first != cutOffPending_->handle)) {
+  if (cutOffPending_ && e.rc == 0 && !e.lists(cutOffPending_->handle)) {
     tellCutOff();  // the line went down
   }
   if (const auto still = watch_.check(now, e)) {
@@ -125,6 +128,9 @@ void LimitNotices::connectRefused(const std::string& reason) {
 }
 
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
+  if (std::find(untaken_.begin(), untaken_.end(), handle) == untaken_.end()) {
+    untaken_.push_back(handle);
+  }
   if (refusalTold_ == handle) return;
   refusalTold_ = handle;
   notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));

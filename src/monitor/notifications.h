@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "accounting/types.h"
 #include "accounting/warn_before.h"
@@ -33,8 +35,8 @@ class HangUpWatch {
   bool watching() const { return pending_.has_value(); }
   std::uint32_t stillUpMs() const { return stillUpMs_; }
   // At a tick, with the connections as now enumerated: gives the handle once, when it is still
-  // the first connection stillUpMs after the first request. A connection that is gone ends the
-  // watch; an enumeration that failed tells nothing either way.
+  // there (first, or listed after it) stillUpMs after the first request. A connection that is
+  // gone ends the watch; an enumeration that failed tells nothing either way.
   std::optional<ConnectionHandle> check(Tick now, const Enumeration& e);
 
  private:
@@ -62,6 +64,10 @@ class LimitNotices final : public HangUpListener {
   void hangUpAccepted(ConnectionHandle handle) override;
   void connectRefused(const std::string& reason) override;
 
+  // The connections whose hang-up was refused or did not take, while the limit goes on cutting:
+  // the next hang-up passes over them.
+  std::span<const ConnectionHandle> untaken() const { return untaken_; }
+
  private:
   // A cut-off to tell once its hang-up takes, in the figures of the tick that asked for it.
   struct CutOff {
@@ -80,6 +86,7 @@ class LimitNotices final : public HangUpListener {
   std::optional<CutOff> cutOffPending_;
   std::optional<ConnectionHandle> cutOffTold_;
   std::optional<ConnectionHandle> refusalTold_;
+  std::vector<ConnectionHandle> untaken_;
 };
 
 }  // namespace varnel

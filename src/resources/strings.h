@@ -49,6 +49,9 @@ inline constexpr const char* HangUpStillUp =
 // The line written to standard error; %1 is the reason.
 inline constexpr std::string_view HangUpRefusedLog =
     "varnel: 回線の切断が受け付けられませんでした: %1";
+// %u: the connections found, then the most that the monitor is made for.
+inline constexpr const char* TooManyConnectionsLog =
+    "varnel: ダイヤルアップ接続が%u件あり、%u件を超えています。上限では分かる接続から切断します。";
 inline constexpr std::string_view ConnectRefusedSummary = "回線に接続できません";
 inline constexpr std::string_view ConnectRefusedBody =
     "回線への接続を要求しましたが、受け付けられませんでした。\n理由: %1";
@@ -74,6 +77,9 @@ inline constexpr std::string_view CauseAccessDenied = "書き込む権限があ�
 inline constexpr std::string_view CauseReadOnly = "読み取り専用のファイルシステムです";
 // QSettings failed and the file system shows no reason.
 inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しました";
+inline constexpr const char* NoDisplay =
+    "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+    "QT_QPA_PLATFORM=offscreen を指定してください。\n";
 
 // Lines on standard error about the usage history: %1 is the file's path, %2 the cause or the
 // name the file was moved to.

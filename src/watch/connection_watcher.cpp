@@ -3,7 +3,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -31,11 +30,11 @@ bool StdThreadStarter::start(std::thread& thread, std::function<void()> body) {
 }
 
 ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
-                                     NotificationPoster& poster, Clock& clock, MessageBox& messages)
+                                     LineEventPoster& poster, Clock& clock, MessageBox& messages)
     : ConnectionWatcher(remote, flags, poster, clock, messages, defaultStarter_) {}
 
 ConnectionWatcher::ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags,
-                                     NotificationPoster& poster, Clock& clock, MessageBox& messages,
+                                     LineEventPoster& poster, Clock& clock, MessageBox& messages,
                                      ThreadStarter& starter)
     : remote_(remote),
       flags_(flags),
@@ -102,34 +101,43 @@ int ConnectionWatcher::watchLoop() {
     if (intervalMs == NoTimedLook) {
       pauseWake_.wait(lock, wake);
     } else {
-      pauseWake_.wait_for(lock, std::chrono::milliseconds(intervalMs), wake);
+      clock_.waitFor(pauseWake_, lock, intervalMs, wake);
     }
   }
   return 0;
 }
 
 void ConnectionWatcher::pollOnce() {
+  using Kind = LineEvent::Kind;
   const Enumeration e = remote_.enumerate();
   if (e.rc != 0) return;
+  const Tick seenAt = clock_.tick();
+  const auto post = [&](Kind kind) { poster_.post({kind, seenAt}); };
+  // The only link gone and another there since the last look, as with quick redials: the call
+  // ended and a new one began, however little was seen of it. With more than one link at the
+  // last look, a new first may be the second one moved up, the same call going on.
+  const bool replaced = e.count != 0 && lastCount_ == 1 && e.first != lastFirst_;
+  lastCount_ = e.count;
+  lastFirst_ = e.first;
 
-  if (e.count == 0) {
-    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
-    if (flags_.lineUp.load() != 0) poster_.post(Notification::LineDown);
+  if (e.count == 0 || replaced) {
+    if (flags_.netUp.load() != 0) post(Kind::NetDown);
+    if (flags_.lineUp.load() != 0) post(Kind::LineDown);
     flags_.lineUp.store(0);
     flags_.netUp.store(0);
-    return;
+    if (e.count == 0) return;
   }
 
-  if (flags_.lineUp.load() == 0) poster_.post(Notification::LineUp);
+  if (flags_.lineUp.load() == 0) post(Kind::LineUp);
   flags_.lineUp.store(1);
 
   const ConnectionStatus s = remote_.status(e.first);
   if (s.rc != 0) return;
   if (s.connected) {
-    if (flags_.netUp.load() == 0) poster_.post(Notification::NetUp);
+    if (flags_.netUp.load() == 0) post(Kind::NetUp);
     flags_.netUp.store(1);
   } else {
-    if (flags_.netUp.load() != 0) poster_.post(Notification::NetDown);
+    if (flags_.netUp.load() != 0) post(Kind::NetDown);
     flags_.netUp.store(0);
   }
 }

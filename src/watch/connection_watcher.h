@@ -18,19 +18,25 @@
 
 namespace varnel {
 
-enum class Notification : std::uint32_t {
-  LineUp = 1224,
-  LineDown = 1225,
-  NetUp = 1234,
-  NetDown = 1235,
+// A transition the watcher saw, with the tick at which it saw it: sessions open and close at
+// that tick, however long the monitor's thread takes to get to the event.
+struct LineEvent {
+  enum class Kind : std::uint32_t {
+    LineUp = 1224,
+    LineDown = 1225,
+    NetUp = 1234,
+    NetDown = 1235,
+  };
+  Kind kind;
+  Tick seenAt;
 };
 
-// Delivers a notification to the monitor's thread; called on the watcher thread. Notifications
+// Delivers a line event to the monitor's thread; called on the watcher thread. Line events
 // arrive in the order posted.
-class NotificationPoster {
+class LineEventPoster {
  public:
-  virtual ~NotificationPoster() = default;
-  virtual void post(Notification n) = 0;
+  virtual ~LineEventPoster() = default;
+  virtual void post(LineEvent e) = 0;
 };
 
 // Written by the watcher alone, read by the monitor's thread one word at a time.
@@ -57,9 +63,11 @@ inline constexpr std::uint32_t StopPauseMs = 600;
 
 class ConnectionWatcher final : public WatcherControl, private ChangeListener {
  public:
-  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+  // `clock` stamps each event and times the pause between looks, on the watcher's thread, and
+  // the stop's pause.
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages);
-  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, NotificationPoster& poster,
+  ConnectionWatcher(RemoteAccess& remote, ConnectionFlags& flags, LineEventPoster& poster,
                     Clock& clock, MessageBox& messages, ThreadStarter& starter);
   // Ends and joins a thread that is still running, so it never outlives what it uses.
   ~ConnectionWatcher();
@@ -90,11 +98,15 @@ class ConnectionWatcher final : public WatcherControl, private ChangeListener {
 
   RemoteAccess& remote_;
   ConnectionFlags& flags_;
-  NotificationPoster& poster_;
+  LineEventPoster& poster_;
   Clock& clock_;
   MessageBox& messages_;
   StdThreadStarter defaultStarter_;
   ThreadStarter& starter_;
+
+  // What the last successful enumeration found; the watcher's thread alone.
+  std::uint32_t lastCount_ = 0;
+  ConnectionHandle lastFirst_ = 0;
 
   std::atomic<std::uint32_t> watcherRunning_{0};
   // Whether the backend tells of its changes; otherwise it is polled on the clock.

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 
 #include "accounting/types.h"
 #include "framework/clock.h"
@@ -20,8 +21,10 @@ class LineControl {
   LineControl(RemoteAccess& remote, Clock& clock, Tick& lastHangUpTick);
 
   // Hangs up the first connection when its status can be read, and records the time. Gives the
-  // connection a request was issued for.
-  std::optional<ConnectionHandle> hangUp();
+  // connection a request was issued for. Passes over the connections in `untaken` (their
+  // hang-ups did not take) to the next one listed, so that one of them cannot hold the others
+  // up; when every one listed is untaken, the first is asked again.
+  std::optional<ConnectionHandle> hangUp(std::span<const ConnectionHandle> untaken = {});
   // Asks the system to bring up its connection; the result is not awaited.
   void connect();
   // True for HangUpGuardMs after the last hang-up request, across the wrap of the tick.

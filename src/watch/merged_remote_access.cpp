@@ -1,6 +1,9 @@
 #include "watch/merged_remote_access.h"
 
 #include <algorithm>
+#include <cstdio>
+
+#include "resources/strings.h"
 
 namespace varnel {
 
@@ -17,10 +20,12 @@ MergedRemoteAccess::~MergedRemoteAccess() {
 }
 
 Enumeration MergedRemoteAccess::enumerate() {
-  // The sources are asked outside the lock: the other thread's look need not wait for them.
+  // One look at a time, from the sources' answers to what they change here: an answer read
+  // before another thread's look but applied after it would reset a link's age and move the
+  // first link elsewhere, under the hang-up that relies on it.
+  std::lock_guard lock(mutex_);
   const std::array<Enumeration, 2> answers{sources_[0].remote.enumerate(),
                                            sources_[1].remote.enumerate()};
-  std::lock_guard lock(mutex_);
   ++looks_;
   std::uint32_t error = 0;
   for (std::size_t i = 0; i < sources_.size(); ++i) {
@@ -28,7 +33,7 @@ Enumeration MergedRemoteAccess::enumerate() {
     const Enumeration& answer = answers[i];
     std::uint32_t rc = answer.rc;
     if (rc == 0 && answer.count != 0 && (answer.first & OtherSourceBit) != 0) {
-      rc = MergedError::HandleOutOfRange;
+      rc = RemoteError::HandleOutOfRange;
     }
     if (rc != 0) {
       if (source.count != 0 && error == 0) error = rc;
@@ -43,18 +48,41 @@ Enumeration MergedRemoteAccess::enumerate() {
   if (error != 0) return {error, 0, 0};
 
   Enumeration result;
-  const Source* first = nullptr;
+  std::size_t first = sources_.size();
   for (std::size_t i = 0; i < sources_.size(); ++i) {
     const Source& source = sources_[i];
     if (source.count == 0) continue;
     result.count += source.count;
-    if (first == nullptr || source.firstSince < first->firstSince) {
-      first = &source;
-      result.first = source.first | (i == 0 ? 0 : OtherSourceBit);
+    if (first == sources_.size() || source.firstSince < sources_[first].firstSince) first = i;
+  }
+  if (first != sources_.size()) {
+    // After the first: the other source's first, then the rest of each, as far as listed.
+    const auto list = [&](ConnectionHandle h, std::size_t i) {
+      if (result.listed < result.next.size()) result.next[result.listed++] = tag(h, i);
+    };
+    result.first = tag(sources_[first].first, first);
+    const std::size_t second = 1 - first;
+    if (sources_[second].count != 0) list(sources_[second].first, second);
+    for (const std::size_t i : {first, second}) {
+      if (sources_[i].count == 0) continue;
+      for (const ConnectionHandle h : answers[i].listedNext()) {
+        if ((h & OtherSourceBit) == 0) list(h, i);
+      }
     }
   }
-  if (result.count > MaxDialUpConnections) return {MergedError::TooManyConnections, 0, 0};
+  const bool tooMany = result.count > MaxDialUpConnections;
+  if (tooMany && !tooManyTold_ && errorLog_ != nullptr) {
+    char line[256];
+    std::snprintf(line, sizeof line, strings::TooManyConnectionsLog, result.count,
+                  MaxDialUpConnections);
+    errorLog_->writeLine(line);
+  }
+  tooManyTold_ = tooMany;
   return result;
+}
+
+ConnectionHandle MergedRemoteAccess::tag(ConnectionHandle handle, std::size_t source) {
+  return handle | (source == 0 ? 0 : OtherSourceBit);
 }
 
 RemoteAccess& MergedRemoteAccess::sourceOf(ConnectionHandle handle) {

@@ -14,7 +14,11 @@
 // absent, no process list) counts as having none. One that fails while it had connections makes
 // the whole look an error, so that the watcher holds its state, as it does with a single source.
 //
-// Any thread, like the sources it reads.
+// More than MaxDialUpConnections links together are no error: every one is counted, the first
+// and as many after it as an Enumeration holds are given, so that the limit can cut them, and
+// the error log hears of it once each time the number rises past the mark.
+//
+// Any thread, like the sources it reads; a look waits for another thread's look to end.
 #pragma once
 
 #include <array>
@@ -22,16 +26,10 @@
 #include <mutex>
 #include <string>
 
+#include "framework/error_log.h"
 #include "watch/remote_access.h"
 
 namespace varnel {
-
-// Return codes of the view's own; any other comes from a source.
-namespace MergedError {
-// A source gave a handle that uses the top bit.
-inline constexpr std::uint32_t HandleOutOfRange = 101;
-inline constexpr std::uint32_t TooManyConnections = 102;
-}  // namespace MergedError
 
 class MergedRemoteAccess final : public RemoteAccess {
  public:
@@ -49,6 +47,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   // once the preferred one has answered that it has nothing to dial. Two attempts would be two
   // calls, and two charges.
   void attemptConnect() override;
+  // Where too many links are reported; null for nowhere. Set before the looks begin.
+  void setErrorLog(ErrorLog* log) { errorLog_ = log; }
   // Hears the refusals of both sources, with the view's handles.
   void setHangUpListener(HangUpListener* listener) override;
   // Given to both sources; the view tells of every change only when both do.
@@ -81,6 +81,8 @@ class MergedRemoteAccess final : public RemoteAccess {
     std::uint64_t firstSince = 0;  // the look in which `first` became the source's first
   };
 
+  // A source's handle as the view gives it.
+  static ConnectionHandle tag(ConnectionHandle handle, std::size_t source);
   RemoteAccess& sourceOf(ConnectionHandle handle);
 
   std::array<Source, 2> sources_;
@@ -88,6 +90,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   std::mutex mutex_;
   std::uint64_t looks_ = 0;
   HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
+  ErrorLog* errorLog_ = nullptr;
+  bool tooManyTold_ = false;  // since the number last rose past MaxDialUpConnections
   // A connect waits for the preferred source's answer: the monitor's thread, like the answers.
   bool connectAwaited_ = false;
 };

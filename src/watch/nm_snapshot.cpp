@@ -13,23 +13,23 @@ ConnectionStatus NmSnapshot::status(ConnectionHandle handle) const {
 }
 
 Enumeration NmSnapshot::enumerateLocked() const {
-  if (!listKnown_ || failed_) return {NmError::Unavailable, 0, 0};
+  if (!listKnown_ || failed_) return {RemoteError::Unavailable, 0, 0};
   Enumeration result;
   for (const auto& [handle, entry] : entries_) {
-    if (!entry.loaded) return {NmError::Incomplete, 0, 0};
+    if (!entry.loaded) return {RemoteError::Incomplete, 0, 0};
     if (!entry.dialUp) continue;
     if (result.count == 0) result.first = handle;  // the map is ordered: oldest first
     ++result.count;
   }
-  if (result.count > MaxDialUpConnections) return {NmError::TooManyConnections, 0, 0};
+  if (result.count > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
   return result;
 }
 
 ConnectionStatus NmSnapshot::statusLocked(ConnectionHandle handle) const {
-  if (!listKnown_ || failed_) return {NmError::Unavailable, false};
+  if (!listKnown_ || failed_) return {RemoteError::Unavailable, false};
   const auto it = entries_.find(handle);
   if (it == entries_.end() || !it->second.loaded || !it->second.stateKnown) {
-    return {NmError::NoSuchConnection, false};
+    return {RemoteError::NoSuchConnection, false};
   }
   return {0, it->second.state == NmStateActivated};
 }

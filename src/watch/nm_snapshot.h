@@ -18,17 +18,6 @@
 
 namespace varnel {
 
-// Return codes of enumerate() and status(); 0 is success.
-namespace NmError {
-// The service is absent, has not answered the last full read, or has not been read yet.
-inline constexpr std::uint32_t Unavailable = 1;
-// A new active connection is still being read, so the count is not known yet.
-inline constexpr std::uint32_t Incomplete = 2;
-inline constexpr std::uint32_t TooManyConnections = 3;
-// status(): no such connection, or its state could not be read.
-inline constexpr std::uint32_t NoSuchConnection = 4;
-}  // namespace NmError
-
 // Connection.Active State 2: activated.
 inline constexpr std::uint32_t NmStateActivated = 2;
 

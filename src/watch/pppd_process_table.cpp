@@ -92,7 +92,7 @@ std::uint32_t PppdProcessTable::look() {
     if (!scan()) {
       scanned_ = false;
       links_.clear();
-      return unreadable_ ? PppdError::Unreadable : PppdError::Unavailable;
+      return unreadable_ ? RemoteError::Unreadable : RemoteError::Unavailable;
     }
     lastPid_ = last.value_or(0);
     scanned_ = last.has_value();

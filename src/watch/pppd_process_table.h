@@ -29,19 +29,6 @@
 
 namespace varnel {
 
-// Return codes of the pppd backend; 0 is success.
-namespace PppdError {
-// The list of processes cannot be read.
-inline constexpr std::uint32_t Unavailable = 1;
-// What a pppd is cannot be read (its command line, its status), so whose link it is is not known.
-inline constexpr std::uint32_t Unreadable = 2;
-inline constexpr std::uint32_t TooManyConnections = 3;
-// The process has ended, or is another one now.
-inline constexpr std::uint32_t NoSuchConnection = 4;
-// The interface's flags cannot be read.
-inline constexpr std::uint32_t StatusUnreadable = 5;
-}  // namespace PppdError
-
 // A process seen to be another program is read once more this many looks later (about a
 // second): a freshly forked child takes its program's name only when it execs (pon execs pppd;
 // systemd's child is called "(pppd)" until then).
@@ -57,7 +44,7 @@ class PppdProcessTable {
  public:
   PppdProcessTable(PppdFiles& files, std::string procRoot);
 
-  // Brings the table up to date; 0, or the PppdError of why it could not be read.
+  // Brings the table up to date; 0, or the RemoteError of why it could not be read.
   std::uint32_t look();
   // The links the last successful look found, by PID.
   const std::vector<ConnectionHandle>& links() const { return links_; }

@@ -71,7 +71,7 @@ Enumeration PppdRemoteAccess::enumerateLocked() {
   launcher_.reap();  // so that a pon that has ended is no zombie for long
   if (const std::uint32_t rc = table_.look(); rc != 0) return {rc, 0, 0};
   const auto& links = table_.links();
-  if (links.size() > MaxDialUpConnections) return {PppdError::TooManyConnections, 0, 0};
+  if (links.size() > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
   Enumeration result;
   result.count = static_cast<std::uint32_t>(links.size());
   // Handles order by start time first.
@@ -115,14 +115,14 @@ const std::string& PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
 
 ConnectionStatus PppdRemoteAccess::status(ConnectionHandle handle) {
   std::lock_guard lock(mutex_);
-  if (!stillRuns(handle)) return {PppdError::NoSuchConnection, false};
+  if (!stillRuns(handle)) return {RemoteError::NoSuchConnection, false};
   const std::string& interface = interfaceOf(handle);
   if (interface.empty()) return {0, false};  // still dialling
   if (files_.read(options_.sysRoot + "/class/net/" + interface + "/flags", text_) != 0) {
-    return {PppdError::StatusUnreadable, false};
+    return {RemoteError::StatusUnreadable, false};
   }
   const auto up = pppd::interfaceUp(text_);
-  if (!up) return {PppdError::StatusUnreadable, false};
+  if (!up) return {RemoteError::StatusUnreadable, false};
   return {0, *up};
 }
 

@@ -1,8 +1,11 @@
 // The machine's dial-up connections, as the watcher and the line control see them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <limits>
+#include <span>
 #include <string>
 
 namespace varnel {
@@ -19,10 +22,43 @@ inline constexpr std::uint32_t WatchIntervalMs = 200;
 // several sources' is the one to keep.
 inline constexpr std::uint32_t NoTimedLook = std::numeric_limits<std::uint32_t>::max();
 
+// Return codes of enumerate() and status(), whichever backend gives them; 0 is success.
+namespace RemoteError {
+enum Code : std::uint32_t {
+  // The service or the list of processes cannot be read (absent, or not answered yet).
+  Unavailable = 1,
+  // A new connection is still being read, so the count is not known yet.
+  Incomplete = 2,
+  // More than MaxDialUpConnections in one backend.
+  TooManyConnections = 3,
+  // status(): no such connection, or it has ended, or its process is another one now.
+  NoSuchConnection = 4,
+  // status(): the connection's state cannot be read.
+  StatusUnreadable = 5,
+  // What a pppd is cannot be read (its command line, its status), so whose link it is is not
+  // known.
+  Unreadable = 6,
+  // The merged view: a source gave a handle that uses the top bit.
+  HandleOutOfRange = 7,
+};
+}  // namespace RemoteError
+
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
   std::uint32_t count = 0;  // dial-up connections in any state
   ConnectionHandle first = 0;
+  // The connections after the first, as far as the backend tells them apart (one that knows
+  // only its first lists none): where the limit goes on when the first will not hang up.
+  std::uint32_t listed = 0;
+  std::array<ConnectionHandle, MaxDialUpConnections - 1> next{};
+
+  std::span<const ConnectionHandle> listedNext() const {
+    return {next.data(), std::min<std::size_t>(listed, next.size())};
+  }
+  // Whether `handle` is the first connection or listed after it.
+  bool lists(ConnectionHandle handle) const {
+    return count != 0 && (first == handle || std::ranges::count(listedNext(), handle) != 0);
+  }
 };
 
 struct ConnectionStatus {

@@ -92,7 +92,7 @@ TEST_F(Controller, TickShowsRunningTotalsAndIgnoresAFlagWhoseUpIsStillQueued) {
   state.meter.TotalTimeP = 100;
   state.meter.TotalTimeI = 40;
   state.period.ResetDayNext = 20991231;
-  controller.onLineUp();
+  controller.onLineUp(clock.now);
   raise(true, true);  // net is up, its notification not handled yet
   clock.now += 42900;
   controller.onTick();
@@ -106,7 +106,7 @@ TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
   state.meter.HangUpTime = 600;
   state.meter.TotalTimeP = 500;
   oneLine();
-  controller.onLineUp();
+  controller.onLineUp(clock.now);
   raise(true, false);
   take();
   clock.now += 99999;
@@ -123,7 +123,7 @@ TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
   EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
 
   raise(false, false);
-  controller.onLineDown();
+  controller.onLineDown(clock.now);
   EXPECT_EQ(state.meter.TotalTimeP, 680u);
   take();
   // The next call is hung up at the first tick after its line is seen, before its up.
@@ -133,42 +133,48 @@ TEST_F(Controller, LimitHangsUpInTheSameTickBeforeTheRefreshAndStartsTheGuard) {
 }
 
 TEST_F(Controller, NetDownThenLineDownFromOnePollStoreNetFirst) {
-  controller.onLineUp();
+  controller.onLineUp(clock.now);
   EXPECT_EQ(state.texts.phoneStatusText, "通話中");
   EXPECT_EQ(state.texts.netStatusText, "未接続");
-  controller.onNetUp();
+  controller.onNetUp(clock.now);
   EXPECT_EQ(state.texts.netStatusText, "接続中");
   EXPECT_EQ(take(), (Log{"refresh", "enableDisconnect", "refresh"}));
 
   clock.now += 61000;
-  controller.onNetDown();
+  controller.onNetDown(clock.now);
   EXPECT_EQ(state.texts.netStatusText, "未接続");
   EXPECT_EQ(take(), (Log{"refresh", "writeInt Data/TotalTimeI=120"}));
   EXPECT_EQ(window.shown.netTimeText, "120秒");
-  controller.onLineDown();
+  controller.onLineDown(clock.now);
   EXPECT_EQ(take(), (Log{"refresh", "disableDisconnect", "writeInt Data/TotalTimeP=180"}));
   EXPECT_EQ(window.shown.phoneStatusText, "未接続");
   EXPECT_EQ(window.shown.netStatusText, "------");
   EXPECT_EQ(window.shown.phoneTimeText, "180秒");
 }
 
-TEST_F(Controller, HandleDispatchesEachNotification) {
-  controller.handle(Notification::LineUp);
-  controller.handle(Notification::NetUp);
+// However late the monitor's thread gets to them, sessions run from stamp to stamp.
+TEST_F(Controller, EachEventOpensOrClosesItsSessionAtItsStamp) {
+  using Kind = LineEvent::Kind;
+  const Tick up = clock.now;
+  clock.now += 400000;
+  controller.handle({Kind::LineUp, up});
+  controller.handle({Kind::NetUp, up + 1000});
   EXPECT_TRUE(state.meter.phoneSessionOpen);
   EXPECT_TRUE(state.meter.netSessionOpen);
-  controller.handle(Notification::NetDown);
+  controller.handle({Kind::NetDown, up + 62000});
   EXPECT_FALSE(state.meter.netSessionOpen);
-  controller.handle(Notification::LineDown);
+  controller.handle({Kind::LineDown, up + 62000});
   EXPECT_FALSE(state.meter.phoneSessionOpen);
+  EXPECT_EQ(state.meter.TotalTimeI, 120u);  // 61 s in units of 60
+  EXPECT_EQ(state.meter.TotalTimeP, 180u);  // 62 s in units of 180
 }
 
 TEST_F(Controller, ShutDownClosesTheOpenSessionsIntoTheTotalsAndSavesEverything) {
   controller.startUp();
   state.meter.TotalTimeP = 360;
-  controller.onLineUp();
+  controller.onLineUp(clock.now);
   clock.now += 20000;
-  controller.onNetUp();
+  controller.onNetUp(clock.now);
   clock.now += 480000;
   take();
   controller.shutDown();
@@ -228,7 +234,7 @@ TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepe
       {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 100}, {"Data/ResetDayNext", 20010415}};
   told.startUp();
   oneLine();
-  told.onLineUp();
+  told.onLineUp(clock.now);
   raise(true, false);
   take();
 
@@ -250,6 +256,63 @@ TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepe
   EXPECT_TRUE(errors.lines.empty());
 }
 
+// At the limit, a first link that will not go (refused, or still there after the check) does
+// not keep the next one up: each tick hangs up the first link not known to have refused.
+class ControllerAtTheLimit : public ControllerWithNotices {
+ protected:
+  // Two links; the first is hung up as the limit is reached.
+  void cutTwoLinks() {
+    profile.ints = {
+        {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 10}, {"Data/ResetDayNext", 20991231}};
+    told.startUp();
+    remote.set({0, 2, 1, 1, {2}});
+    remote.setStatus(1, {0, true});
+    remote.setStatus(2, {0, true});
+    told.onLineUp(clock.now);
+    raise(true, false);
+    clock.now += 10000;
+    take();
+    told.onTick();
+    EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  }
+  // The next two ticks cut the second link, which is told as cut once the service takes it.
+  void nextTicksCutTheSecond() {
+    take();
+    clock.now += 1000;
+    told.onTick();
+    told.onTick();
+    EXPECT_EQ(take(), (Log{"hangUp 2", "refresh", "hangUp 2", "refresh"}));
+    notices.hangUpAccepted(2);
+    EXPECT_EQ(take(), (Log{"notify 回線を切断しました"}));
+  }
+};
+
+TEST_F(ControllerAtTheLimit, ARefusedHangUpMovesTheCutToTheNextLink) {
+  cutTwoLinks();
+  notices.hangUpRefused(1, "Operation not permitted");
+  nextTicksCutTheSecond();
+
+  // Every line gone: what was refused is forgotten, and the next call's first is cut again.
+  raise(false, false);
+  told.onLineDown(clock.now);
+  told.onTick();
+  raise(true, false);
+  take();
+  told.onTick();
+  EXPECT_EQ(take().front(), "hangUp 1");
+}
+
+TEST_F(ControllerAtTheLimit, AFirstLinkStillUpAfterTheCheckMovesTheCutToTheNextLink) {
+  cutTwoLinks();
+  for (std::uint32_t s = 1; s <= StillUpAfterMs / 1000; ++s) {
+    clock.now += 1000;
+    told.onTick();
+    EXPECT_EQ(take().front(), "hangUp 1");
+  }
+  EXPECT_EQ(notifier.shown.back().summary, "回線を切断できません");
+  nextTicksCutTheSecond();
+}
+
 TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
   profile.texts["Settings/WarnBefore"] = "30";
   profile.ints = {{"Settings/ObsTime", 1},
@@ -257,7 +320,7 @@ TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
                   {"Data/TotalTimeP", 50},
                   {"Data/ResetDayNext", 20010415}};
   told.startUp();
-  told.onLineUp();
+  told.onLineUp(clock.now);
   raise(true, false);
   clock.now += 20000;
   told.onTick();

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "monitor/monitor_controller.h"
@@ -21,9 +24,9 @@ class ControllerWithWatcher : public testing::Test {
  protected:
   // Handles every notification posted so far that is not handled yet; waits for `count` in all.
   bool handleUpTo(std::size_t count) {
-    if (!poster.waitFor(count, 5s)) return false;
+    if (!lookUntil(poster, clock, count)) return false;
     std::lock_guard lock(poster.m_);
-    for (; handled < poster.posts.size(); ++handled) controller.handle(poster.posts[handled].n);
+    for (; handled < poster.posts.size(); ++handled) controller.handle(poster.posts[handled].event);
     return true;
   }
 
@@ -36,11 +39,35 @@ class ControllerWithWatcher : public testing::Test {
     return false;
   }
 
+  // Takes `writeMs` of the clock for every write, as a large profile on a slow disk does.
+  class SlowProfile final : public Profile {
+   public:
+    SlowProfile(Profile& inner, FakeClock& clock) : inner_(inner), clock_(clock) {}
+    std::uint32_t readInt(std::string_view section, std::string_view key,
+                          std::uint32_t fallback) override {
+      return inner_.readInt(section, key, fallback);
+    }
+    std::string readText(std::string_view section, std::string_view key,
+                         std::string_view fallback) override {
+      return inner_.readText(section, key, fallback);
+    }
+    void write(std::span<const ProfileValue> values) override {
+      inner_.write(values);
+      clock_.now += writeMs;
+    }
+    std::uint32_t writeMs = 0;
+
+   private:
+    Profile& inner_;
+    FakeClock& clock_;
+  };
+
   Log log;
-  FakeProfile profile;
-  SettingsStore store{profile};
-  FakeRemote remote;
   FakeClock clock;
+  FakeProfile profile;
+  SlowProfile slowProfile{profile, clock};
+  SettingsStore store{slowProfile};
+  FakeRemote remote;
   FakeMessageBox box;
   ConnectionFlags flags;
   RecordingPoster poster{flags};
@@ -76,6 +103,26 @@ TEST_F(ControllerWithWatcher, TimesACallThatTheWatcherReports) {
   EXPECT_EQ(profile.ints["Data/TotalTimeP"], 180u);
   EXPECT_EQ(state.texts.phoneStatusText, "未接続");
   EXPECT_EQ(state.texts.netStatusText, "------");
+}
+
+// The net session's write takes the monitor's thread 1.1 s before it gets to the line-down
+// event; the phone session still ends where the watcher saw the line go.
+TEST_F(ControllerWithWatcher, SlowWritesAddNothingToTheCall) {
+  profile.ints["Settings/AdvTimeP"] = 1;
+  profile.ints["Settings/AdvTimeI"] = 1;
+  slowProfile.writeMs = 1100;
+  clock.now = 10000;
+  remote.setStatus(3, {0, true});
+  remote.set({0, 1, 3});
+  controller.startUp();
+  ASSERT_TRUE(handleUpTo(2));  // line up, net up
+  clock.now += 1000;
+  remote.set({0, 0, 0});
+  ASSERT_TRUE(handleUpTo(4));  // net down, line down
+  controller.shutDown();
+
+  EXPECT_EQ(profile.ints["Data/TotalTimeI"], 1u);
+  EXPECT_EQ(profile.ints["Data/TotalTimeP"], 1u);
 }
 
 TEST_F(ControllerWithWatcher, LimitHangsUpWhatTheWatcherSees) {

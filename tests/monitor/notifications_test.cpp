@@ -190,6 +190,21 @@ TEST_F(Notices, ConnectionStillFirstAfterTheRequestIsToldOnce) {
   EXPECT_EQ(notifier.shown.size(), 1u);
 }
 
+// The limit may have moved on to a link after the first: it is watched where it is listed, and
+// the next hang-up passes over it once it is told.
+TEST_F(Notices, ALinkAfterTheFirstStillThereAfterTheRequestIsToldAndPassedOver) {
+  remote.listed = {0, 2, 6, 1, {7}};
+  state.meter.TotalTimeI = 1000;
+  state.meter.netSessionOpen = false;
+  tick(0, 7);
+  EXPECT_TRUE(notifier.shown.empty());  // not cut while it is listed
+  tick(10000, 7);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "回線を切断できません");
+  EXPECT_EQ(std::vector<ConnectionHandle>(notices.untaken().begin(), notices.untaken().end()),
+            std::vector<ConnectionHandle>{7});
+}
+
 TEST_F(Notices, ConnectionThatGoesOrAListThatCannotBeReadIsNoRefusal) {
   remote.listed = {0, 1, 7};
   state.meter.TotalTimeI = 1000;

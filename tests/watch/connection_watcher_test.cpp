@@ -27,7 +27,7 @@ struct PollCase {
   State from;
   Finding finding;
   State to;
-  std::vector<Notification> posts;
+  std::vector<LineEvent::Kind> posts;
 };
 
 std::ostream& operator<<(std::ostream& os, const PollCase& c) {
@@ -69,28 +69,31 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
 
   RecordingPoster poster(flags);
   FakeClock clock;
+  constexpr Tick SeenAt = 0xFFFFFF00;
+  clock.now = SeenAt;
   FakeMessageBox box;
   ConnectionWatcher watcher(remote, flags, poster, clock, box);
   watcher.pollOnce();
 
-  EXPECT_EQ(poster.notifications(), c.posts);
+  EXPECT_EQ(poster.kinds(), c.posts);
   ConnectionFlags expected;
   setFlags(expected, c.to);
   EXPECT_EQ(flags.lineUp, expected.lineUp);
   EXPECT_EQ(flags.netUp, expected.netUp);
-  // Each notification goes out while its flag still shows the old value.
+  // Each event goes out stamped with the poll's tick, while its flag still shows the old value.
   for (const auto& p : poster.posts) {
-    switch (p.n) {
-      case Notification::LineUp:
+    EXPECT_EQ(p.event.seenAt, SeenAt);
+    switch (p.event.kind) {
+      case LineEvent::Kind::LineUp:
         EXPECT_EQ(p.lineUp, 0u);
         break;
-      case Notification::LineDown:
+      case LineEvent::Kind::LineDown:
         EXPECT_EQ(p.lineUp, 1u);
         break;
-      case Notification::NetUp:
+      case LineEvent::Kind::NetUp:
         EXPECT_EQ(p.netUp, 0u);
         break;
-      case Notification::NetDown:
+      case LineEvent::Kind::NetDown:
         EXPECT_EQ(p.netUp, 1u);
         break;
     }
@@ -98,7 +101,7 @@ TEST_P(OnePoll, MovesAndPostsAsTheTableSays) {
   for (ConnectionHandle asked : remote.statusAsked) EXPECT_EQ(asked, first);
 }
 
-using N = Notification;
+using N = LineEvent::Kind;
 INSTANTIATE_TEST_SUITE_P(
     StateTable, OnePoll,
     testing::Values(
@@ -117,6 +120,67 @@ INSTANTIATE_TEST_SUITE_P(
         PollCase{State::Idle, Finding::FirstOther, State::LineInUse, {N::LineUp}},
         PollCase{State::LineInUse, Finding::FirstOther, State::LineInUse, {}},
         PollCase{State::Online, Finding::FirstOther, State::LineInUse, {N::NetDown}}),
+    testing::PrintToStringParamName());
+
+// What one look finds: `count` links, the first `first`, connected or not (0 for a status
+// that cannot be read).
+struct Found {
+  std::uint32_t count;
+  ConnectionHandle first;
+  int connected;
+};
+
+struct TwoLooksCase {
+  const char* name;
+  Found before;
+  Found after;
+  std::vector<LineEvent::Kind> posts;  // by the second look
+  std::uint32_t lineUp;
+  std::uint32_t netUp;
+};
+
+std::ostream& operator<<(std::ostream& os, const TwoLooksCase& c) {
+  return os << c.name;
+}
+
+class TwoLooks : public testing::TestWithParam<TwoLooksCase> {};
+
+TEST_P(TwoLooks, ANewOnlyLinkIsANewCall) {
+  const TwoLooksCase& c = GetParam();
+  WatcherRig rig;
+  FakeRemote remote;
+  ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box);
+  for (const Found& f : {c.before, c.after}) {
+    remote.set({0, f.count, f.first});
+    remote.setStatus(f.first, f.connected == 0 ? ConnectionStatus{5, false}
+                                               : ConnectionStatus{0, f.connected > 0});
+    rig.poster.posts.clear();
+    watcher.pollOnce();
+  }
+  EXPECT_EQ(rig.poster.kinds(), c.posts);
+  EXPECT_EQ(rig.flags.lineUp, c.lineUp);
+  EXPECT_EQ(rig.flags.netUp, c.netUp);
+  for (const auto& p : rig.poster.posts) {
+    const bool up = p.event.kind == N::LineUp || p.event.kind == N::NetUp;
+    const bool line = p.event.kind == N::LineUp || p.event.kind == N::LineDown;
+    EXPECT_EQ(line ? p.lineUp : p.netUp, up ? 0u : 1u);  // posted before its flag changes
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TwoLooks,
+    testing::Values(
+        TwoLooksCase{"ConnectedThenAnotherConnected", {1, 5, 1}, {1, 6, 1},
+                     {N::NetDown, N::LineDown, N::LineUp, N::NetUp}, 1, 1},
+        TwoLooksCase{"DiallingThenAnotherDialling", {1, 5, -1}, {1, 6, -1},
+                     {N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"ConnectedThenAnotherUnreadable", {1, 5, 1}, {1, 6, 0},
+                     {N::NetDown, N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"ConnectedThenTwoNew", {1, 5, 1}, {2, 6, -1},
+                     {N::NetDown, N::LineDown, N::LineUp}, 1, 0},
+        TwoLooksCase{"SameLink", {1, 5, 1}, {1, 5, 1}, {}, 1, 1},
+        TwoLooksCase{"TheSecondMovesUp", {2, 5, 1}, {1, 6, 1}, {}, 1, 1},
+        TwoLooksCase{"TheSecondMovesUpNotConnected", {2, 5, 1}, {1, 6, -1}, {N::NetDown}, 1, 0}),
     testing::PrintToStringParamName());
 
 // Stands in for a failed thread creation, noting whether the flag was already up.

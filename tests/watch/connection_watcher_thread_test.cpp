@@ -21,7 +21,7 @@ using test::FakeRemote;
 using test::RecordingPoster;
 using test::WatcherRig;
 using namespace std::chrono_literals;
-using N = Notification;
+using N = LineEvent::Kind;
 
 class CountingStarter final : public ThreadStarter {
  public:
@@ -87,8 +87,6 @@ TEST_P(WatcherTold, PollsOnTheBackendsChangesAlone) {
       return remote.inner.enumerationCount() >= n;
     };
     ASSERT_TRUE(polled(1));
-    std::this_thread::sleep_for(700ms);  // what the clock would have polled three times
-    EXPECT_EQ(remote.inner.enumerationCount(), 1);
 
     remote.change({0, 1, 5});
     ASSERT_TRUE(rig.poster.waitFor(2, 10s));
@@ -98,8 +96,11 @@ TEST_P(WatcherTold, PollsOnTheBackendsChangesAlone) {
     EXPECT_FALSE(watcher.hasThread());
   }
   EXPECT_EQ(remote.listener, nullptr);  // a watcher gone is never told again
-  EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  // One look at the start and one for each change; the clock timed none.
+  EXPECT_EQ(remote.inner.enumerationCount(), 3);
+  EXPECT_TRUE(rig.clock.waits.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, WatcherTold,
@@ -121,13 +122,14 @@ TEST(WatcherThread, PostsTransitionsInOrderAndStopsForGood) {
   EXPECT_TRUE(watcher.watcherRunning());
   ASSERT_TRUE(rig.poster.waitFor(2, 10s));
   remote.set({0, 0, 0});
-  ASSERT_TRUE(rig.poster.waitFor(4, 10s));
+  ASSERT_TRUE(rig.lookUntil(4));
 
   watcher.stopWatcher();
 
-  EXPECT_EQ(rig.poster.notifications(),
-            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   EXPECT_EQ(rig.clock.sleeps, std::vector<std::uint32_t>{600});
+  EXPECT_EQ(rig.clock.waits.front(), WatchIntervalMs);  // the backend's interval, on the clock
   EXPECT_FALSE(watcher.watcherRunning());
   EXPECT_FALSE(watcher.hasThread());
   EXPECT_EQ(rig.flags.lineUp, 0u);

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <map>
@@ -20,15 +21,15 @@
 
 namespace varnel {
 
-inline std::ostream& operator<<(std::ostream& os, Notification n) {
+inline std::ostream& operator<<(std::ostream& os, LineEvent::Kind n) {
   switch (n) {
-    case Notification::LineUp:
+    case LineEvent::Kind::LineUp:
       return os << "LineUp";
-    case Notification::LineDown:
+    case LineEvent::Kind::LineDown:
       return os << "LineDown";
-    case Notification::NetUp:
+    case LineEvent::Kind::NetUp:
       return os << "NetUp";
-    case Notification::NetDown:
+    case LineEvent::Kind::NetDown:
       return os << "NetDown";
   }
   return os << static_cast<std::uint32_t>(n);
@@ -102,29 +103,29 @@ class FakeRemote final : public RemoteAccess {
   std::vector<std::string>* log_ = nullptr;
 };
 
-// Records each notification with the two flags as they stood when it was posted.
-class RecordingPoster final : public NotificationPoster {
+// Records each line event with the two flags as they stood when it was posted.
+class RecordingPoster final : public LineEventPoster {
  public:
   struct Post {
-    Notification n;
+    LineEvent event;
     std::uint32_t lineUp;
     std::uint32_t netUp;
   };
 
   explicit RecordingPoster(const ConnectionFlags& flags) : flags_(flags) {}
 
-  void post(Notification n) override {
+  void post(LineEvent e) override {
     {
       std::lock_guard lock(m_);
-      posts.push_back({n, flags_.lineUp.load(), flags_.netUp.load()});
+      posts.push_back({e, flags_.lineUp.load(), flags_.netUp.load()});
     }
     changed_.notify_all();
   }
 
-  std::vector<Notification> notifications() {
+  std::vector<LineEvent::Kind> kinds() {
     std::lock_guard lock(m_);
-    std::vector<Notification> out;
-    for (const auto& p : posts) out.push_back(p.n);
+    std::vector<LineEvent::Kind> out;
+    for (const auto& p : posts) out.push_back(p.event.kind);
     return out;
   }
 
@@ -143,12 +144,24 @@ class RecordingPoster final : public NotificationPoster {
   std::condition_variable changed_;
 };
 
+// Ends the watcher's timed pauses on `clock`, one look at a time, until `count` line events have
+// come; false when they do not come, or the watcher stops pausing.
+inline bool lookUntil(RecordingPoster& poster, FakeClock& clock, std::size_t count) {
+  for (int look = 0; look < 100; ++look) {
+    if (poster.waitFor(count, std::chrono::seconds(0))) return true;
+    if (!clock.endPause()) return false;
+  }
+  return false;
+}
+
 // What a watcher is made with besides its remote access.
 struct WatcherRig {
   ConnectionFlags flags;
   RecordingPoster poster{flags};
   FakeClock clock;
   FakeMessageBox box;
+
+  bool lookUntil(std::size_t count) { return test::lookUntil(poster, clock, count); }
 };
 
 }  // namespace varnel::test

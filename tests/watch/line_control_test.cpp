@@ -58,6 +58,34 @@ INSTANTIATE_TEST_SUITE_P(
                     HangUpCase{"Connected", {0, 2, kFirst}, {0, true}, true}),
     testing::PrintToStringParamName());
 
+// A hang-up that does not take must not shield the other links: the limit goes on to the next.
+TEST(LineControl, PassesOverLinksWhoseHangUpDidNotTake) {
+  struct Case {
+    Enumeration found;
+    std::vector<ConnectionHandle> untaken;
+    ConnectionHandle hungUp;
+  };
+  const Enumeration three{0, 3, 9, 2, {10, 11}};
+  const Enumeration firstOnly{0, 3, 9};  // a backend that lists no more than its first
+  for (const Case& c : std::vector<Case>{{three, {}, 9},
+                                         {three, {9}, 10},
+                                         {three, {10, 9}, 11},
+                                         {three, {10}, 9},
+                                         {three, {9, 10, 11}, 9},  // none left: the first again
+                                         {firstOnly, {9}, 9}}) {
+    FakeRemote remote;
+    remote.set(c.found);
+    for (ConnectionHandle h : {9u, 10u, 11u}) remote.setStatus(h, {0, true});
+    FakeClock clock;
+    clock.now = kNow;
+    Tick last = kEarlier;
+    LineControl line(remote, clock, last);
+    EXPECT_EQ(line.hangUp(c.untaken), c.hungUp);
+    EXPECT_EQ(remote.hungUp, std::vector<ConnectionHandle>{c.hungUp});
+    EXPECT_EQ(last, kNow);
+  }
+}
+
 TEST(LineControl, ConnectOnlyAsksForTheConnection) {
   FakeRemote remote;
   FakeClock clock;

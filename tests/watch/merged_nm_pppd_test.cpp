@@ -16,7 +16,7 @@
 namespace varnel::test {
 namespace {
 
-using N = Notification;
+using N = LineEvent::Kind;
 
 class MergedSources : public NmBackendTest {
  protected:
@@ -74,12 +74,12 @@ TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
   tree.setInterface("ppp0", InterfaceUpFlags);
   openAll();
   ASSERT_TRUE(pollsTo(1));
-  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp}));
 
   // A pppd of our own starts dialling: NetworkManager's link stays the first.
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(pollsTo(2));
-  EXPECT_EQ(poster.notifications().size(), 2u);
+  EXPECT_EQ(poster.kinds().size(), 2u);
 
   Tick lastHangUp = 0;
   LineControl line(*view, clock, lastHangUp);
@@ -105,7 +105,7 @@ TEST_F(MergedSources, BothKindsOfLinkAreTimedAndHungUp) {
   EXPECT_EQ(lastHangUp, 60000u);
   tree.removeProcess(4100);
   watcher->pollOnce();
-  EXPECT_EQ(poster.notifications(),
+  EXPECT_EQ(poster.kinds(),
             (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::NetUp, N::NetDown, N::LineDown}));
 }
 
@@ -116,7 +116,7 @@ TEST_F(MergedSources, APppdLinkIsWatchedWithoutNetworkManager) {
   tree.setInterface("ppp0", InterfaceUpFlags);
   openAll();
   watcher->pollOnce();
-  EXPECT_EQ(poster.notifications(), (std::vector<N>{N::LineUp, N::NetUp}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::NetUp}));
 }
 
 // One connect, one attempt: NetworkManager's dial-up profile when it has one, pon only when it
@@ -144,7 +144,7 @@ TEST_F(MergedSources, OneConnectDialsOnce) {
   line.hangUp();
   ASSERT_TRUE(pollsTo(0));
   mock.stopService();
-  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   line.connect();  // no NetworkManager
   ASSERT_TRUE(settle([&] { return launcher.started.size() == 2; }));
 }

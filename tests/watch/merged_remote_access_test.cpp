@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "fakes.h"
+#include "framework/fake_notifier.h"
+#include "watch/connection_watcher.h"
+#include "watch/line_control.h"
 
 namespace varnel::test {
 namespace {
@@ -61,8 +64,62 @@ TEST(MergedView, AFailingSourceCountsAsNoneUnlessItHadLinks) {
       {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
       {{Failed, 0, 0}, {Failed, 0, 0}, {0, 0, 0}},  // neither has anything to lose
       {{0, 1, Other | 5}, {0, 0, 0}, {0, 0, 0}},    // a handle the view cannot carry
-      {{0, 20, 3}, {0, 13, 7}, {Failed, 0, 0}},     // more than 32 together
+      {{0, 20, 3}, {0, 13, 7}, {0, 33, 3}},         // more than 32 together: all counted
   });
+}
+
+// Where the limit goes on when the first link will not hang up: the other source's first, then
+// what each source lists after its own, all with the view's handles.
+TEST(MergedView, ListsTheOtherLinksAfterTheFirst) {
+  FakeRemote preferred;
+  FakeRemote other;
+  MergedRemoteAccess view(preferred, other);
+  other.set({0, 2, 7, 1, {8}});
+  ASSERT_EQ(view.enumerate().first, Other | 7);
+  preferred.set({0, 2, 3, 1, {4}});
+  const Enumeration e = view.enumerate();
+  EXPECT_EQ(e.count, 4u);
+  EXPECT_EQ(e.first, Other | 7);
+  EXPECT_EQ(std::vector<ConnectionHandle>(e.listedNext().begin(), e.listedNext().end()),
+            (std::vector<ConnectionHandle>{3, Other | 8, 4}));
+
+  other.set({0, 0, 0});
+  const Enumeration alone = view.enumerate();
+  EXPECT_EQ(alone.first, 3u);
+  EXPECT_EQ(std::vector<ConnectionHandle>(alone.listedNext().begin(), alone.listedNext().end()),
+            (std::vector<ConnectionHandle>{4}));
+}
+
+// More links than the mark are still watched and cut, and told of once each time they pass it.
+TEST(MergedView, FortyLinksAreWatchedCutAndToldOnce) {
+  FakeRemote preferred;
+  FakeRemote other;
+  MergedRemoteAccess view(preferred, other);
+  FakeErrorLog log;
+  view.setErrorLog(&log);
+  preferred.set({0, 20, 3});
+  other.set({0, 20, 7});
+  preferred.setStatus(3, {0, true});
+
+  WatcherRig rig;
+  ConnectionWatcher watcher(view, rig.flags, rig.poster, rig.clock, rig.box);
+  watcher.pollOnce();
+  EXPECT_EQ(rig.poster.kinds(), (std::vector<LineEvent::Kind>{LineEvent::Kind::LineUp,
+                                                              LineEvent::Kind::NetUp}));
+  Tick lastHangUp = 0;
+  LineControl line(view, rig.clock, lastHangUp);
+  EXPECT_EQ(line.hangUp(), ConnectionHandle{3});
+  EXPECT_EQ(preferred.hungUp, std::vector<ConnectionHandle>{3});
+  EXPECT_EQ(log.lines, std::vector<std::string>{"varnel: ダイヤルアップ接続が40件あり、32件を超えて"
+                                                "います。上限では分かる接続から切断します。"});
+
+  preferred.set({0, 12, 3});  // exactly 32: under the mark again
+  view.enumerate();
+  preferred.set({0, 13, 3});
+  view.enumerate();
+  view.enumerate();
+  EXPECT_EQ(log.lines.size(), 2u);
+  EXPECT_NE(log.lines.back().find("33件"), std::string::npos);
 }
 
 class Refusals final : public HangUpListener {

@@ -46,7 +46,7 @@ TEST_P(DialUpLifecycle, FollowsEveryStateUntilGone) {
 
   ASSERT_TRUE(mock.remove("7"));
   EXPECT_TRUE(settlesTo(0));
-  EXPECT_EQ(backend->status(7).rc, NmError::NoSuchConnection);
+  EXPECT_EQ(backend->status(7).rc, RemoteError::NoSuchConnection);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, DialUpLifecycle, testing::Values("gsm", "pppoe"),
@@ -82,7 +82,7 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
 TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
   for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::TooManyConnections; }));
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::TooManyConnections; }));
   ASSERT_TRUE(mock.remove("1"));
   EXPECT_TRUE(settlesTo(32, "2"));
 }
@@ -306,8 +306,8 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   ASSERT_TRUE(mock.freeze());
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   // A frozen service may have a profile to dial: neither dialled nor left to another source.
   RecordingHangUpListener listener;
@@ -333,7 +333,7 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.stopService();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   backend->hangUp(5);
   RecordingHangUpListener listener;
   backend->setHangUpListener(&listener);
@@ -365,8 +365,8 @@ TEST_F(NmBackendTest, BusGoneIsAnError) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.killBus();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == NmError::Unavailable; }));
-  EXPECT_EQ(backend->status(5).rc, NmError::Unavailable);
+  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);
 }

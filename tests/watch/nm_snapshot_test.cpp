@@ -40,7 +40,7 @@ struct Case {
 };
 
 TEST(NmSnapshot, EachChangeAndWhatThePollSees) {
-  using namespace NmError;
+  using namespace RemoteError;
   std::vector<std::string> toRead;
   const Case cases[] = {
       {"state of the first",
@@ -127,7 +127,7 @@ TEST(NmSnapshot, EachChangeAndWhatThePollSees) {
 
 TEST(NmSnapshot, NothingIsKnownBeforeTheListAndOnlyNewEntriesAreRead) {
   NmSnapshot s;
-  EXPECT_EQ(s.enumerate().rc, NmError::Unavailable);
+  EXPECT_EQ(s.enumerate().rc, RemoteError::Unavailable);
   loadAll(s);
   std::vector<std::string> toRead;
   s.setList(listOf({3, 7, 9, 12}), false, toRead);
@@ -141,7 +141,7 @@ TEST(NmSnapshot, NothingIsKnownBeforeTheListAndOnlyNewEntriesAreRead) {
   toRead.clear();
   s.setList({{7, P + "7x"}}, false, toRead);
   EXPECT_EQ(toRead, std::vector<std::string>{P + "7x"});
-  EXPECT_EQ(s.enumerate().rc, NmError::Incomplete);
+  EXPECT_EQ(s.enumerate().rc, RemoteError::Incomplete);
 }
 
 TEST(NmSnapshot, MoreThan32DialUpConnectionsAreAnError) {
@@ -151,7 +151,7 @@ TEST(NmSnapshot, MoreThan32DialUpConnectionsAreAnError) {
   std::vector<std::string> toRead;
   s.setList(listOf(handles), false, toRead);
   for (const auto h : handles) s.setDialUp(h, P + std::to_string(h), true);
-  EXPECT_EQ(s.enumerate().rc, NmError::TooManyConnections);
+  EXPECT_EQ(s.enumerate().rc, RemoteError::TooManyConnections);
   s.drop(1, P + "1");
   EXPECT_EQ(s.enumerate().count, 32u);
   EXPECT_EQ(s.enumerate().first, 2u);

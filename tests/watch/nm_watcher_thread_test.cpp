@@ -12,7 +12,7 @@
 namespace varnel::test {
 namespace {
 
-using N = Notification;
+using N = LineEvent::Kind;
 using namespace std::chrono_literals;
 
 TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
@@ -35,8 +35,8 @@ TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
   ASSERT_TRUE(posted(4));
   watcher.stopWatcher();
 
-  EXPECT_EQ(poster.notifications(),
-            (std::vector<Notification>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
+  EXPECT_EQ(poster.kinds(),
+            (std::vector<N>{N::LineUp, N::NetUp, N::NetDown, N::LineDown}));
   EXPECT_EQ(rig.flags.lineUp, 0u);  // the ethernet connection left beside it does not count
   EXPECT_EQ(rig.flags.netUp, 0u);
 }
@@ -57,7 +57,7 @@ TEST_F(NmBackendTest, WatcherThreadSeesA30msAttempt) {
   ASSERT_TRUE(settle([&] { return poster.waitFor(2, 0s) && remote.enumerate().count == 0; }));
   watcher.stopWatcher();
 
-  EXPECT_EQ(poster.notifications(), (std::vector<Notification>{N::LineUp, N::LineDown}));
+  EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::LineDown}));
 }
 
 }  // namespace

@@ -149,14 +149,14 @@ const TreeCase treeCases[] = {
        t.addProcess(4100, "pppd", 90000);
        t.makeUnreadable("/proc/4100/cmdline");
      },
-     {PppdError::Unreadable, 0, 0},
+     {RemoteError::Unreadable, 0, 0},
      {}},
     {"UnreadableStatus",
      [](PppdFakeRoot& t) {
        t.addProcess(4100, "pppd", 90000);
        t.makeUnreadable("/proc/4100/status");
      },
-     {PppdError::Unreadable, 0, 0},
+     {RemoteError::Unreadable, 0, 0},
      {}},
     {"UnreadableFlags",
      [](PppdFakeRoot& t) {
@@ -165,16 +165,16 @@ const TreeCase treeCases[] = {
        t.makeUnreadable("/sys/class/net/ppp0/flags");
      },
      {0, 1, handleOf(4100, 90000)},
-     {PppdError::StatusUnreadable, false}},
+     {RemoteError::StatusUnreadable, false}},
     {"NoProcessList",
      [](PppdFakeRoot& t) { t.makeUnreadable("/proc"); },
-     {PppdError::Unavailable, 0, 0},
+     {RemoteError::Unavailable, 0, 0},
      {}},
     {"MoreThan32",
      [](PppdFakeRoot& t) {
        for (pid_t pid = 5000; pid < 5033; ++pid) t.addProcess(pid, "pppd", 90000);
      },
-     {PppdError::TooManyConnections, 0, 0},
+     {RemoteError::TooManyConnections, 0, 0},
      {}},
 };
 
@@ -277,7 +277,7 @@ TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
 
   // Gone between the enumeration and the status query.
   tree.removeProcess(4100);
-  EXPECT_EQ(r.status(link).rc, PppdError::NoSuchConnection);
+  EXPECT_EQ(r.status(link).rc, RemoteError::NoSuchConnection);
   EXPECT_EQ(r.enumerate().count, 0u);
 }
 
@@ -309,7 +309,7 @@ TEST_F(Backend, APidHandedOutAgainIsANewLink) {
   PppdRemoteAccess& r = open();
   const ConnectionHandle old = r.enumerate().first;
   tree.addProcess(4100, "pppd", 97000);
-  EXPECT_EQ(r.status(old).rc, PppdError::NoSuchConnection);
+  EXPECT_EQ(r.status(old).rc, RemoteError::NoSuchConnection);
   r.hangUp(old);
   EXPECT_TRUE(signals.empty());
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 97000));
