@@ -2,26 +2,11 @@
 
 #include <cstdio>
 
-#include "history/record_rules.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
 namespace {
-
-// Days since 1970-01-01 to the civil date (the proleptic Gregorian calendar).
-void civilFromDays(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-  const unsigned yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const unsigned mp = (5 * dayOfYear + 2) / 153;
-  day = dayOfYear - (153 * mp + 2) / 5 + 1;
-  month = mp < 10 ? mp + 3 : mp - 9;
-  year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-}
 
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return a / b - (a % b < 0 ? 1 : 0);
@@ -60,19 +45,12 @@ std::string_view endText(SessionEnd ended) {
 }  // namespace
 
 std::string isoLocalTime(std::int64_t utcMs, int offsetSeconds) {
-  const std::int64_t local = floorDiv(utcMs, 1000) + offsetSeconds;
-  const std::int64_t days = floorDiv(local, 86400);
-  const std::int64_t secondOfDay = local - days * 86400;
-  std::int64_t year = 0;
-  unsigned month = 0, day = 0;
-  civilFromDays(days, year, month, day);
+  const LocalDateTime t = localTimeOf(utcMs, offsetSeconds);
   const int offsetMinutes = (offsetSeconds < 0 ? -offsetSeconds : offsetSeconds) / 60;
   char text[64];
-  std::snprintf(
-      text, sizeof text, "%04lld-%02u-%02uT%02lld:%02lld:%02lld%c%02d:%02d",
-      static_cast<long long>(year), month, day, static_cast<long long>(secondOfDay / 3600),
-      static_cast<long long>(secondOfDay / 60 % 60), static_cast<long long>(secondOfDay % 60),
-      offsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
+  std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02u:%02u:%02u%c%02d:%02d",
+                static_cast<long long>(t.year), t.month, t.day, t.hour, t.minute, t.second,
+                offsetSeconds < 0 ? '-' : '+', offsetMinutes / 60, offsetMinutes % 60);
   return text;
 }
 

@@ -8,13 +8,10 @@
 #include <string>
 
 #include "history/history_types.h"
+#include "history/record_rules.h"
 #include "history/unit_prices.h"
 
 namespace varnel {
-
-// The local time's offset from UTC in seconds at a moment given in UTC seconds (the zone's
-// rule at that moment, summer time included).
-using UtcOffsetAt = int (*)(std::int64_t utcSeconds);
 
 // "2026-12-18T21:05:09+09:00".
 std::string isoLocalTime(std::int64_t utcMs, int offsetSeconds);

@@ -29,6 +29,24 @@ bool hasMonth(DateKey d) {
   return monthOf(d) >= 1 && monthOf(d) <= 12 && dayOf(d) >= 1;
 }
 
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+
+// Days since 1970-01-01 to the civil date of the proleptic Gregorian calendar.
+void civilFromDays(std::int64_t days, LocalDateTime& t) {
+  days += 719468;
+  const std::int64_t era = floorDiv(days, 146097);
+  const auto dayOfEra = static_cast<std::uint32_t>(days - era * 146097);
+  const std::uint32_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::uint32_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::uint32_t mp = (5 * dayOfYear + 2) / 153;
+  t.day = dayOfYear - (153 * mp + 2) / 5 + 1;
+  t.month = mp < 10 ? mp + 3 : mp - 9;
+  t.year = std::int64_t{yearOfEra} + era * 400 + (t.month <= 2 ? 1 : 0);
+}
+
 }  // namespace
 
 std::int64_t utcAtTick(Tick at, Tick now, std::int64_t utcNowMs) {
@@ -103,6 +121,50 @@ std::vector<Correction> correctionsOf(const UsageMeter& before, const UsageMeter
     }
   }
   return events;
+}
+
+LocalDateTime localTimeOf(std::int64_t utcMs, int offsetSeconds) {
+  const std::int64_t local = floorDiv(utcMs, 1000) + offsetSeconds;
+  const std::int64_t days = floorDiv(local, 86400);
+  const auto second = static_cast<std::uint32_t>(local - days * 86400);
+  LocalDateTime t;
+  civilFromDays(days, t);
+  t.hour = second / 3600;
+  t.minute = second / 60 % 60;
+  t.second = second % 60;
+  return t;
+}
+
+DateKey dayAfter(DateKey date) {
+  if (!hasMonth(date)) return date + 1;
+  return normalisedDate(date + 1);
+}
+
+std::vector<DayUsage> usageByDay(std::span<const SessionRecord> sessions, DateKey first,
+                                 DateKey last, std::uint32_t watched, UtcOffsetAt offsetAt) {
+  std::vector<DayUsage> days;
+  for (DateKey d = first; d <= last && days.size() < MaxChartDays; d = dayAfter(d)) {
+    days.push_back({d});
+  }
+  if (days.empty()) return days;
+  for (const SessionRecord& s : sessions) {
+    const LocalDateTime t = localTimeOf(s.startUtcMs, offsetAt(floorDiv(s.startUtcMs, 1000)));
+    const DateKey day =
+        t.year < 0 ? 0 : dateKey({static_cast<std::uint32_t>(t.year), t.month, t.day});
+    auto at = std::lower_bound(days.begin(), days.end(), day,
+                               [](const DayUsage& u, DateKey d) { return u.day < d; });
+    if (at == days.end()) --at;
+    std::uint32_t& sum = s.kind == LineKind::phone ? at->phone : at->net;
+    sum = std::min(sum + std::min(s.rounded, MaxSeconds), MaxSeconds);
+  }
+  std::uint32_t toDate = 0;
+  for (DayUsage& u : days) {
+    if (watched == WatchTarget::phone) toDate += u.phone;
+    if (watched == WatchTarget::net) toDate += u.net;
+    toDate = std::min(toDate, MaxSeconds);
+    u.watchedToDate = toDate;
+  }
+  return days;
 }
 
 std::uint64_t costYen(std::uint32_t rounded, std::uint32_t unit, std::uint32_t price) {

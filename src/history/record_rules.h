@@ -3,8 +3,10 @@
 // costs. Pure logic: ticks, dates and wall-clock readings come from the caller.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,37 @@ std::optional<PeriodClose> periodAtReset(DateKey nextBefore, DateKey nextAfter,
 // One event for each total that the settings changed.
 std::vector<Correction> correctionsOf(const UsageMeter& before, const UsageMeter& after,
                                       std::int64_t atUtcMs);
+
+// A moment as the local clock shows it, `offsetSeconds` east of UTC.
+struct LocalDateTime {
+  std::int64_t year = 0;
+  std::uint32_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+LocalDateTime localTimeOf(std::int64_t utcMs, int offsetSeconds);
+
+// The local time's offset from UTC in seconds at a moment given in UTC seconds (the zone's
+// rule at that moment, summer time included).
+using UtcOffsetAt = int (*)(std::int64_t utcSeconds);
+
+DateKey dayAfter(DateKey date);
+
+// One bar of the chart of a period's days: the rounded seconds of the sessions that began on
+// that local day, and the watched kind's total from the period's start to the day's end.
+struct DayUsage {
+  DateKey day = 0;
+  std::uint32_t phone = 0;
+  std::uint32_t net = 0;
+  std::uint32_t watchedToDate = 0;
+
+  friend bool operator==(const DayUsage&, const DayUsage&) = default;
+};
+// The longest run of days a chart shows: a period is a month at most, unless the profile was
+// edited by hand.
+inline constexpr std::size_t MaxChartDays = 62;
+// Every day from `first` to `last` (at most MaxChartDays); a session dated outside them counts
+// on the nearer end (a call that began before the reset counts on its first day).
+std::vector<DayUsage> usageByDay(std::span<const SessionRecord> sessions, DateKey first,
+                                 DateKey last, std::uint32_t watched, UtcOffsetAt offsetAt);
 
 // Yen for `rounded` seconds at `price` a billing unit, each started unit in full; units 0 and 1
 // bill by the second.

@@ -178,3 +178,57 @@ TEST(CostYen, EachStartedUnitInFullWithoutOverflow) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+constexpr std::int64_t kDec1Utc = 1'796'083'200'000;  // 2026-12-01T00:00:00Z
+constexpr std::int64_t kHourMs = 3'600'000;
+int tokyo(std::int64_t) {
+  return 9 * 3600;
+}
+
+SessionRecord rounded(LineKind kind, std::int64_t startUtcMs, std::uint32_t seconds) {
+  return {kind, startUtcMs, startUtcMs,       seconds,           seconds,
+          1,    "isp",      LineSource::pppd, SessionEnd::normal};
+}
+
+TEST(UsageByDay, EachSessionOnItsLocalDayWithTheWatchedTotalToDate) {
+  const std::vector<SessionRecord> sessions = {
+      // 2026-12-01 08:00 in Tokyo is still November 30 in UTC.
+      rounded(LineKind::phone, kDec1Utc - kHourMs, 180),
+      rounded(LineKind::net, kDec1Utc - kHourMs, 60),
+      // 23:50 on December 2 in Tokyo.
+      rounded(LineKind::phone, kDec1Utc + 38 * kHourMs + 50 * 60'000, 360),
+      // 00:10 on December 3.
+      rounded(LineKind::phone, kDec1Utc + 39 * kHourMs + 10 * 60'000, 540),
+      // Before the period (a call that began before the reset) and after its last day.
+      rounded(LineKind::net, kDec1Utc - 48 * kHourMs, 120),
+      rounded(LineKind::net, kDec1Utc + 30 * 24 * kHourMs, 600),
+  };
+  const std::vector<DayUsage> days =
+      usageByDay(sessions, 20261201, 20261204, WatchTarget::phone, &tokyo);
+  EXPECT_EQ(days, (std::vector<DayUsage>{{20261201, 180, 180, 180},
+                                         {20261202, 360, 0, 540},
+                                         {20261203, 540, 0, 1080},
+                                         {20261204, 0, 600, 1080}}));
+  const std::vector<DayUsage> net =
+      usageByDay(sessions, 20261201, 20261204, WatchTarget::net, &tokyo);
+  EXPECT_EQ(net.back().watchedToDate, 780u);
+  EXPECT_EQ(
+      usageByDay(sessions, 20261201, 20261204, WatchTarget::none, &tokyo).back().watchedToDate, 0u);
+}
+
+TEST(UsageByDay, EveryDayOfThePeriodAndNoMore) {
+  const std::vector<DayUsage> february = usageByDay({}, 20280215, 20280302, 0, &tokyo);
+  ASSERT_EQ(february.size(), 17u);
+  EXPECT_EQ(february[14].day, 20280229u);
+  EXPECT_EQ(february[15].day, 20280301u);
+  EXPECT_EQ(usageByDay({}, 20261231, 20270101, 0, &tokyo).size(), 2u);
+  EXPECT_TRUE(usageByDay({}, 20261205, 20261201, 0, &tokyo).empty());
+  // An edited profile's odd dates give a bounded chart.
+  EXPECT_EQ(usageByDay({}, 20260101, 20271231, 0, &tokyo).size(), MaxChartDays);
+}
+
+}  // namespace
+}  // namespace varnel
