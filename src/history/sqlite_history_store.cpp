@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <initializer_list>
 #include <string_view>
 
+#include "base/text.h"
 #include "resources/strings.h"
 #include "store/write_failure.h"
 
@@ -58,16 +58,6 @@ constexpr Migration kMigrations[] = {
      " new_value INTEGER NOT NULL);"},
 };
 static_assert(kMigrations[std::size(kMigrations) - 1].version == SqliteHistoryStore::schemaVersion);
-
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out(pattern);
-  char mark[] = "%1";
-  for (const std::string_view arg : args) {
-    if (const auto at = out.find(mark); at != std::string::npos) out.replace(at, 2, arg);
-    ++mark[1];
-  }
-  return out;
-}
 
 // One prepared statement, finalised when it goes.
 class Statement {
@@ -201,7 +191,7 @@ bool SqliteHistoryStore::open() {
     result = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
     if (result == SQLITE_OK) sqlite3_busy_timeout(db_, busyTimeoutMs);
     readOnly_ = true;
-    if (!newerReported_) log_.writeLine(fill(strings::HistoryNewer, {path_}));
+    if (!newerReported_) log_.writeLine(formatMessage(strings::HistoryNewer, path_));
     newerReported_ = true;
   } else if (result == SQLITE_OK) {
     // WAL: a reader never waits for a writer, and a write cut short by a kill is rolled back
@@ -266,7 +256,7 @@ void SqliteHistoryStore::report(Cause cause, const std::string& detail) {
   std::string_view why = detail;
   if (cause == locked) why = strings::CauseLockBusy;
   if (cause == diskFull) why = strings::CauseDiskFull;
-  log_.writeLine(fill(strings::HistoryFailed, {path_, why}));
+  log_.writeLine(formatMessage(strings::HistoryFailed, path_, why));
 }
 
 bool SqliteHistoryStore::moveAside() {
@@ -286,7 +276,7 @@ bool SqliteHistoryStore::moveAside() {
     report(unwritable, failureCause(errno));
     return false;
   }
-  log_.writeLine(fill(strings::HistoryMovedAside, {path_, aside}));
+  log_.writeLine(formatMessage(strings::HistoryMovedAside, path_, aside));
   return true;
 }
 
