@@ -24,7 +24,8 @@ int MonitorApp::run(Platform platform) {
   // A signal ends the program the way its end always goes, without asking for the password.
   const ShutdownSignals shutdownSignals([this] { quit(); });
   const int code = exec();
-  program_->destroy();
+  // After the exit command this does nothing: only a signal ends the loop without it.
+  program_->destroy(SessionEnd::signal);
   program_.reset();
   return code;
 }

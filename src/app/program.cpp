@@ -38,10 +38,10 @@ void Program::create() {
   controller_.startUp();
 }
 
-void Program::destroy() {
+void Program::destroy(SessionEnd ending) {
   if (destroyed_) return;
   destroyed_ = true;
-  controller_.shutDown();
+  controller_.shutDown(ending);
 }
 
 void Program::post(LineEvent n) {
@@ -65,6 +65,7 @@ void Program::command(std::uint32_t id) {
       break;
     case command::hangUpButton:
     case command::hangUpItem:
+      history_.hangUpAsked(SessionEnd::user);
       line_.hangUp();
       break;
     case command::showMonitor:

@@ -70,8 +70,8 @@ std::string sessionsCsv(std::span<const SessionRecord> sessions, const UnitPrice
            std::to_string(s.unit) + ',';
     appendField(out, s.connection);
     out += ',';
-    out += s.source == LineSource::pppd ? strings::history::SourcePppd
-                                        : strings::history::SourceNetworkManager;
+    if (s.source == LineSource::pppd) out += strings::history::SourcePppd;
+    if (s.source == LineSource::networkManager) out += strings::history::SourceNetworkManager;
     out += ',';
     out += endText(s.ended);
     if (prices.any()) {

@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include "e2e_main.h"
 #include "app/program.h"
+#include "e2e_main.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -84,7 +84,8 @@ class DialogsOnX : public testing::Test {
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
     monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
-                                                      rig->profilePath(), mock->address()));
+                                                      rig->profilePath(), rig->historyPath(),
+                                                      mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
   }
