@@ -10,6 +10,7 @@
 
 #include "app/platform.h"
 #include "dialogs/dialogs_qt.h"
+#include "dialogs/history_window.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
 #include "framework/error_log.h"
@@ -68,6 +69,7 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   void command(std::uint32_t id) override;
 
   MonitorWindow& window() { return window_; }
+  HistoryWindow& historyWindow() { return historyWindow_; }
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -112,6 +114,8 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
                              }};
   MonitorCommands commands_{state_,
                             {clock_, store_, line_, window_, messages_, commandHost_, &history_}};
+  // Made the first time it is opened; until then it costs an empty window.
+  HistoryWindow historyWindow_{{historyStore_, state_, clock_, profile_, messages_}, nullptr};
   bool destroyed_ = false;
 
   // Commands 1 and 1006, for the exit command and the settings dialog.

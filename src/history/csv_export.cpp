@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "history/history_texts.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -24,22 +25,6 @@ void appendField(std::string& out, std::string_view text) {
     out += c;
   }
   out += '"';
-}
-
-std::string_view endText(SessionEnd ended) {
-  switch (ended) {
-    case SessionEnd::limit:
-      return strings::history::EndedAtLimit;
-    case SessionEnd::user:
-      return strings::history::EndedByUser;
-    case SessionEnd::exit:
-      return strings::history::EndedAtExit;
-    case SessionEnd::signal:
-      return strings::history::EndedBySignal;
-    case SessionEnd::normal:
-      break;
-  }
-  return strings::history::EndedNormally;
 }
 
 }  // namespace
@@ -73,7 +58,7 @@ std::string sessionsCsv(std::span<const SessionRecord> sessions, const UnitPrice
     if (s.source == LineSource::pppd) out += strings::history::SourcePppd;
     if (s.source == LineSource::networkManager) out += strings::history::SourceNetworkManager;
     out += ',';
-    out += endText(s.ended);
+    out += endedText(s.ended);
     if (prices.any()) {
       out += ',';
       if (prices.of(s.kind) != 0)
