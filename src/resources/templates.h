@@ -179,13 +179,13 @@ inline constexpr std::array timeEntryDialog{
 
 inline constexpr std::array historyWindow{
     Control{HistoryControl::periods, Kind::listView, tabStop | border,
-            strings::history::PeriodsHead, 4, 4, 292, 64},
-    Control{HistoryControl::chart, Kind::custom, border, {}, 4, 72, 292, 84},
-    Control{HistoryControl::calls, Kind::listView, tabStop | border, strings::history::CallsHead,
-            4, 160, 292, 92},
+            strings::history::PeriodsHead, 4, 4, 372, 64},
+    Control{HistoryControl::chart, Kind::custom, border, {}, 4, 72, 372, 84},
+    Control{HistoryControl::calls, Kind::listView, tabStop | border, strings::history::CallsHead, 4,
+            160, 372, 92},
     Control{HistoryControl::saveCsv, Kind::pushButton, tabStop, strings::history::SaveCsv, 4, 256,
             64, 16},
-    Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 252, 256, 44, 16},
+    Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 332, 256, 44, 16},
 };
 
 inline constexpr std::uint32_t modalDialog = window::caption | window::sysMenu;
@@ -216,7 +216,7 @@ inline constexpr DialogTemplate HistoryWindow{160,
                                               strings::history::Caption,
                                               0,
                                               0,
-                                              300,
+                                              380,
                                               276,
                                               detail::historyWindow};
 inline constexpr DialogTemplate TimeEntryDialog{
