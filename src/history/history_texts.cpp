@@ -16,6 +16,14 @@ std::string duration(std::uint32_t format, std::uint32_t seconds) {
   return text;
 }
 
+// "電話 1時間 02分 03秒".
+std::string kindAndDuration(LineKind kind, std::uint32_t format, std::uint32_t seconds) {
+  std::string text(kind == LineKind::phone ? strings::WatchPhone : strings::WatchNet);
+  text += ' ';
+  text += duration(format, seconds);
+  return text;
+}
+
 }  // namespace
 
 std::string_view endedText(SessionEnd ended) {
@@ -42,22 +50,26 @@ std::string dateText(DateKey date) {
 }
 
 std::string yenText(std::uint64_t yen) {
-  std::string digits = std::to_string(yen);
-  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-  return formatMessage(strings::history::Yen, digits);
+  const std::string digits = std::to_string(yen);
+  std::string grouped;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i != 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+    grouped += digits[i];
+  }
+  return formatMessage(strings::history::Yen, grouped);
 }
 
 PeriodTexts periodTexts(const PeriodRow& p, std::uint32_t format,
                         std::optional<std::uint64_t> costYen) {
   PeriodTexts t;
-  t.dates = dateText(p.start) + "〜" +
-            (p.running() ? std::string(strings::history::Running) : dateText(p.end));
+  t.dates = dateText(p.start);
+  t.dates += "〜";
+  t.dates += p.running() ? std::string(strings::history::Running) : dateText(p.end);
   t.phone = duration(format, p.totalP);
   t.net = duration(format, p.totalI);
   if (p.watched == WatchTarget::phone || p.watched == WatchTarget::net) {
-    t.limit =
-        std::string(p.watched == WatchTarget::phone ? strings::WatchPhone : strings::WatchNet) +
-        " " + duration(format, p.limit);
+    t.limit = kindAndDuration(p.watched == WatchTarget::phone ? LineKind::phone : LineKind::net,
+                              format, p.limit);
   } else {
     t.limit = strings::history::NoLimit;
   }
@@ -75,8 +87,7 @@ CallTexts callTexts(const SessionRecord& s, std::uint32_t format, int offsetSeco
   t.date = at.year < 0 ? std::string()
                        : dateText(dateKey({static_cast<std::uint32_t>(at.year), at.month, at.day}));
   t.start = clock;
-  t.duration = std::string(s.kind == LineKind::phone ? strings::WatchPhone : strings::WatchNet) +
-               " " + duration(format, s.seconds);
+  t.duration = kindAndDuration(s.kind, format, s.seconds);
   t.rounded = duration(format, s.rounded);
   t.connection = s.connection;
   t.ended = endedText(s.ended);
