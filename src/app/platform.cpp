@@ -7,7 +7,7 @@
 #include "history/sqlite_history_store.h"
 #include "store/qsettings_profile.h"
 #include "watch/nm_remote_access.h"
-#include "watch/pppd_install_watch.h"
+#include "watch/pppd_watch.h"
 
 namespace varnel {
 
@@ -48,7 +48,7 @@ PppdOptions pppdOptions(const Platform& platform) {
   options.etcRoot = platform.etcRoot;
   options.pon = platform.pon;
   options.programs = platform.pppdPrograms;
-  options.installWatch = std::make_unique<InotifyInstallWatch>();
+  options.watch = std::make_unique<SystemPppdWatch>();
   return options;
 }
 

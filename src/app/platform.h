@@ -38,7 +38,7 @@ Platform platformUnder(const std::string& root, Clock& clock, QString profilePat
 // test can run the program on an empty machine.
 Platform machinePlatform(Clock& clock);
 
-// The pppd backend's options on the platform, with the install watch on inotify.
+// The pppd backend's options on the platform, with the watch on inotify and rtnetlink.
 PppdOptions pppdOptions(const Platform& platform);
 
 }  // namespace varnel

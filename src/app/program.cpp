@@ -44,6 +44,11 @@ void Program::destroy(SessionEnd ending) {
   controller_.shutDown(ending);
 }
 
+void Program::end() {
+  destroy();
+  QCoreApplication::exit(0);
+}
+
 void Program::post(LineEvent n) {
   QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }

@@ -60,6 +60,9 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   void create();
   // What the window's destruction runs; `ending` tells the history why a running call closed.
   void destroy(SessionEnd ending = SessionEnd::exit);
+  // The program's end, as the exit command's last step: the destruction, then the end of the
+  // event loop, nested loops included. A window that only hides on close cannot refuse it.
+  void end();
 
   // LineEventPoster, called on the watcher thread.
   void post(LineEvent n) override;
@@ -105,13 +108,10 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{
       state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_}};
-  // The exit and settings commands, with their dialogs over the window. The exit's last step
-  // runs the window's destruction and then ends the event loop, nested loops included.
+  // The exit and settings commands, with their dialogs over the window; the exit's last step
+  // is the end.
   QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },
-                             [this] {
-                               destroy();
-                               QCoreApplication::exit(0);
-                             }};
+                             [this] { end(); }};
   MonitorCommands commands_{state_,
                             {clock_, store_, line_, window_, messages_, commandHost_, &history_}};
   // Made the first time it is opened; until then it costs an empty window.

@@ -80,6 +80,12 @@ inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しま
 inline constexpr const char* NoDisplay =
     "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
     "QT_QPA_PLATFORM=offscreen を指定してください。\n";
+// A later copy of the program, on ending: the running one has shown its monitor window, or has
+// not answered.
+inline constexpr const char* AlreadyRunning =
+    "Varnel: すでに起動しています。起動中の Varnel のモニタを開きます。\n";
+inline constexpr const char* AlreadyRunningNoAnswer =
+    "Varnel: すでに起動していますが、起動中の Varnel が応答しません。\n";
 
 // Lines on standard error about the usage history: %1 is the file's path, %2 the cause or the
 // name the file was moved to.
