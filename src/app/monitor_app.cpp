@@ -38,7 +38,8 @@ int MonitorApp::run(Platform platform) {
   // A signal ends the program the way the exit command does, without asking for the password.
   const ShutdownSignals shutdownSignals([this] { program_->end(); });
   const int code = exec();
-  program_->destroy();
+  // After the exit command this does nothing: only a signal ends the loop without it.
+  program_->destroy(SessionEnd::signal);
   program_.reset();
   return code;
 }
