@@ -98,6 +98,21 @@ bool NmMock::startService() {
                  .arg(ActiveIface, Device)})) {
     return false;
   }
+  // Logs the property reads of clients apart: the template reads the list itself whenever it
+  // adds or removes a connection, and logs that read like any other.
+  if (!call(MainPath, MockIface, QStringLiteral("AddMethod"),
+            {MockIface, QStringLiteral("LogClientReads"), QString(), QString(),
+             QStringLiteral("import dbus.lowlevel\n"
+                            "def seen(conn, msg, log=self.log):\n"
+                            "    if (msg.get_interface() == 'org.freedesktop.DBus.Properties'\n"
+                            "            and msg.get_member() in ('Get', 'GetAll')):\n"
+                            "        log('client read %s %s' % (msg.get_path(), "
+                            "'.'.join(msg.get_args_list())))\n"
+                            "    return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED\n"
+                            "self.connection.add_message_filter(seen)")}) ||
+      !call(MainPath, MockIface, QStringLiteral("LogClientReads"), {})) {
+    return false;
+  }
   // Brings a connection up straight after the next answer to a read of the list of active
   // connections, the answer still without it. The filter sees the call before it is served; the
   // idle callback runs once the answer is sent. Names are bound as defaults: the functions a
@@ -337,8 +352,8 @@ QStringList NmMock::firstPathArguments(const QString& method) {
   return paths;
 }
 
-// The log has a line "<time> Get <path> <interface>.<property>" or "<time> GetAll <path>
-// <interface>" for each read.
+// The log has a line "<time> client read <path> <interface>.<property>" for each Get of a client,
+// "<time> client read <path> <interface>" for each GetAll.
 bool NmMock::logged(const QString& line) const {
   QFile f(logPath());
   return f.open(QIODevice::ReadOnly) && f.seek(readsFrom_) && f.readAll().contains(line.toUtf8());
@@ -349,11 +364,12 @@ void NmMock::forgetReads() {
 }
 
 bool NmMock::activeRead(const QString& name) const {
-  return logged(QStringLiteral(" %1 %2").arg(activePath(name), ActiveIface));
+  return logged(QStringLiteral(" client read %1 %2").arg(activePath(name), ActiveIface));
 }
 
 bool NmMock::listRead() const {
-  return logged(QStringLiteral(" %1 %2.ActiveConnections").arg(ManagerPath, ManagerIface));
+  return logged(
+      QStringLiteral(" client read %1 %2.ActiveConnections").arg(ManagerPath, ManagerIface));
 }
 
 QStringList NmMock::deactivateCalls() {

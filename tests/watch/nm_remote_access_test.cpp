@@ -209,6 +209,18 @@ INSTANTIATE_TEST_SUITE_P(Starts, StartTest,
                          testing::Values(Start::First, Start::ServiceBack, Start::NewBus),
                          testing::PrintToStringParamName());
 
+// Tests take these reads for the sign that a watcher is up or has seen a line; the service's own
+// read of its list, whenever a line is added or removed, is no such sign.
+TEST_F(NmBackendTest, OnlyAClientsReadsCountAsReads) {
+  ASSERT_TRUE(mock.addDialUp("4", "gsm", Activated));
+  ASSERT_TRUE(mock.remove("4"));
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  EXPECT_FALSE(mock.listRead());
+  EXPECT_FALSE(mock.activeRead("5"));
+  open(SignalsOnly);
+  EXPECT_TRUE(waitUntil([&] { return mock.listRead() && mock.activeRead("5"); }));
+}
+
 TEST_F(NmBackendTest, HangUpDeactivatesTheFirstDialUpConnectionOnly) {
   ASSERT_TRUE(mock.addDialUp("3", Ethernet, Activated));
   ASSERT_TRUE(mock.addDialUp("8", "gsm", Activating));
