@@ -14,12 +14,6 @@ namespace varnel {
 // [Settings] IdleBytes: keep-alives and stray name lookups of this much still leave a line idle.
 inline constexpr std::uint32_t DefaultIdleBytes = 1024;
 
-// An interface's received and transmitted bytes, as the kernel counts them since it was made.
-struct ByteCounters {
-  std::uint64_t rx = 0;
-  std::uint64_t tx = 0;
-};
-
 class IdleWindow {
  public:
   enum class Verdict {
