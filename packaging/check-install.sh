@@ -11,7 +11,11 @@ build=${1:-build/package}
 work=$(mktemp -d)
 pids=()
 cleanup() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  # The program stores its profile as it ends: wait for that before the folder goes.
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -20,30 +24,44 @@ fail() {
   exit 1
 }
 
-expected_files() {
-  cat <<'EOF'
-etc/xdg/autostart/varnel.desktop
-usr/bin/varnel
-usr/share/applications/varnel.desktop
-usr/share/icons/hicolor/128x128/apps/varnel.png
-usr/share/icons/hicolor/16x16/apps/varnel.png
-usr/share/icons/hicolor/22x22/apps/varnel.png
-usr/share/icons/hicolor/24x24/apps/varnel.png
-usr/share/icons/hicolor/256x256/apps/varnel.png
-usr/share/icons/hicolor/32x32/apps/varnel.png
-usr/share/icons/hicolor/48x48/apps/varnel.png
-usr/share/icons/hicolor/64x64/apps/varnel.png
-usr/share/icons/hicolor/scalable/apps/varnel.svg
-usr/share/man/man1/varnel.1.gz
-usr/share/metainfo/com.quillfen.Varnel.metainfo.xml
+expected_files() {  # prefix, without its leading slash
+  echo etc/xdg/autostart/varnel.desktop
+  sed "s|^|$1/|" <<'EOF'
+bin/varnel
+share/applications/varnel.desktop
+share/doc/varnel/changelog.gz
+share/doc/varnel/copyright
+share/icons/hicolor/128x128/apps/varnel.png
+share/icons/hicolor/16x16/apps/varnel.png
+share/icons/hicolor/22x22/apps/varnel.png
+share/icons/hicolor/24x24/apps/varnel.png
+share/icons/hicolor/256x256/apps/varnel.png
+share/icons/hicolor/32x32/apps/varnel.png
+share/icons/hicolor/48x48/apps/varnel.png
+share/icons/hicolor/64x64/apps/varnel.png
+share/icons/hicolor/scalable/apps/varnel.svg
+share/man/man1/varnel.1.gz
+share/metainfo/com.quillfen.varnel.metainfo.xml
 EOF
 }
+installed_files() {
+  (cd "$1" && find . -type f -printf '%P\n' | LC_ALL=C sort)
+}
 
-# The installed tree: every file, nothing else.
-root=$work/root
-DESTDIR=$root cmake --install "$build" >/dev/null
-diff -u <(expected_files) <(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort) ||
-  fail "cmake --install made another tree"
+# The installed tree at both system prefixes: every file, nothing else, and the autostart entry
+# where sessions look. Another prefix keeps the entry beside its other files.
+for prefix in usr/local usr; do
+  root=$work/root-${prefix//\//-}
+  DESTDIR=$root cmake --install "$build" --prefix "/$prefix" >/dev/null
+  diff -u <(expected_files "$prefix" | LC_ALL=C sort) <(installed_files "$root") ||
+    fail "cmake --install --prefix /$prefix made another tree"
+done
+DESTDIR=$work/root-opt cmake --install "$build" --prefix /opt/varnel >/dev/null
+[ -f "$work/root-opt/opt/varnel/etc/xdg/autostart/varnel.desktop" ] ||
+  fail "cmake --install --prefix /opt/varnel put the autostart entry elsewhere"
+[ -z "$(find "$work/root-opt" -path "$work/root-opt/opt" -prune -o -type f -print)" ] ||
+  fail "cmake --install --prefix /opt/varnel wrote outside its prefix"
+
 [ -x "$root/usr/bin/varnel" ] || fail "the program is not executable"
 for size in 16 22 24 32 48 64 128 256; do
   png=$root/usr/share/icons/hicolor/${size}x$size/apps/varnel.png
@@ -58,11 +76,11 @@ for entry in usr/share/applications/varnel.desktop etc/xdg/autostart/varnel.desk
   grep -qx 'Exec=varnel' "$root/$entry" || fail "$entry does not start varnel"
   grep -qx 'Icon=varnel' "$root/$entry" || fail "$entry does not show the installed icon"
 done
-appstreamcli validate --no-net --no-color \
-  "$root/usr/share/metainfo/com.quillfen.Varnel.metainfo.xml" >/dev/null ||
-  fail "the metainfo does not validate"
-grep -q '<launchable type="desktop-id">varnel.desktop</launchable>' \
-  "$root/usr/share/metainfo/com.quillfen.Varnel.metainfo.xml" ||
+metainfo=$root/usr/share/metainfo/com.quillfen.varnel.metainfo.xml
+out=$(appstreamcli validate --pedantic --no-net --no-color "$metainfo" 2>&1) ||
+  fail "the metainfo does not validate: $out"
+! grep -q '^P:' <<<"$out" || fail "the metainfo has pedantic remarks: $out"
+grep -q '<launchable type="desktop-id">varnel.desktop</launchable>' "$metainfo" ||
   fail "the metainfo does not launch the installed desktop entry"
 out=$(LC_ALL=C.UTF-8 man --warnings -E UTF-8 -l "$root/usr/share/man/man1/varnel.1.gz" 2>&1 >/dev/null)
 [ -z "$out" ] || fail "the man page: $out"
@@ -110,7 +128,7 @@ kill -0 "$program" 2>/dev/null || fail "the installed program ended by itself"
 debs=("$build"/varnel_*.deb)
 { [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ]; } || fail "expected one varnel_*.deb in $build"
 deb=$(realpath "${debs[0]}")
-diff -u <(expected_files) \
+diff -u <(expected_files usr | LC_ALL=C sort) \
   <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "", $6); print $6 }' | LC_ALL=C sort) ||
   fail "the package holds another tree"
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/autostart/varnel.desktop ] ||
@@ -119,6 +137,11 @@ depends=$(dpkg-deb -f "$deb" Depends)
 for p in fonts-ipafont-gothic libqt6widgets6 libqt6dbus6 libsodium23 libc6; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
+[ "$(dpkg-deb -f "$deb" Recommends)" = "network-manager, ppp" ] ||
+  fail "Recommends is $(dpkg-deb -f "$deb" Recommends)"
+dpkg-deb -f "$deb" Description | grep -q pppd || fail "the description does not name pppd links"
+[ "$(zcat "$root/usr/share/doc/varnel/changelog.gz" | dpkg-parsechangelog -l - -S Version)" = \
+  "$(dpkg-deb -f "$deb" Version)" ] || fail "the changelog is not of the package's version"
 apt-get install -s -qq --no-install-recommends "$deb" | grep -q '^Inst varnel ' ||
   fail "apt cannot install the package here"
 

@@ -19,6 +19,7 @@
 
 #include "framework/centring.h"
 #include "framework/data_exchange.h"
+#include "framework/frame_extents.h"
 
 namespace varnel {
 
@@ -419,8 +420,20 @@ void TemplateDialog::centre() {
   const bool overOwner = owner != nullptr && owner->isVisible() && !owner->isMinimized();
   const ScreenRect over = overOwner ? rectOf(owner->frameGeometry()) : workArea;
   QSize frame = frameGeometry().size();
-  // A window that was never shown has no frame yet; one shown beside it tells its likely size.
-  if (frame == size() && overOwner) frame += owner->frameGeometry().size() - owner->size();
+  // A window that was never shown has no frame yet: the window manager tells what it will add,
+  // or else one shown beside it tells its likely size.
+  if (frame == size()) {
+    const bool made = testAttribute(Qt::WA_WState_Created);
+    const auto extents = frameExtentsBeforeMapping(*this);
+    // Asking made the X window, and a made window counts a move from its client area; the
+    // window is made again when shown.
+    if (!made && testAttribute(Qt::WA_WState_Created)) destroy();
+    if (extents) {
+      frame += QSize(extents->left() + extents->right(), extents->top() + extents->bottom());
+    } else if (overOwner) {
+      frame += owner->frameGeometry().size() - owner->size();
+    }
+  }
   const ScreenPoint at = centredIn(over, workArea, frame.width(), frame.height());
   move(at.x, at.y);
   if (!isVisible()) moved();

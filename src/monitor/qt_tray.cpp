@@ -8,12 +8,14 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPixmap>
 #include <QStyleHints>
+#include <QtMath>
 
-#include "resources/icons/tray_icon_pixels.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -33,12 +35,50 @@ QString fromUtf8(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Icon 151 from its pixels: reading an image file would load every image plugin of Qt's.
-QIcon trayIconImage() {
-  const QImage image(TrayIconPixels, TrayIconSize, TrayIconSize, TrayIconSize * 4,
-                     QImage::Format_RGBA8888);
-  return QIcon(QPixmap::fromImage(image));
-}
+// Icon 151 from its built-in pixels: reading an image file would load every image plugin of
+// Qt's. Each size is drawn from its own picture, and only a picture in use is ever copied.
+class TrayIconEngine final : public QIconEngine {
+ public:
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const int pixels = qCeil(qMax(rect.width(), rect.height()) * ratio);
+    painter->save();
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(rect, image(trayPictureFor(pixels)));
+    painter->restore();
+  }
+
+  QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = qMin(size.width(), size.height());
+    return {side, side};
+  }
+
+  QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
+    const int side = qMin(size.width(), size.height());
+    if (side <= 0) return {};
+    const QImage picture = image(trayPictureFor(side));
+    if (picture.width() == side) return QPixmap::fromImage(picture);
+    return QPixmap::fromImage(
+        picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  }
+
+  QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
+    QList<QSize> sizes;
+    for (const TrayIconPicture& picture : TrayIconPictures) {
+      sizes.append({picture.size, picture.size});
+    }
+    return sizes;
+  }
+
+  QIconEngine* clone() const override { return new TrayIconEngine; }
+
+ private:
+  // Reads the built-in bytes in place.
+  static QImage image(const TrayIconPicture& picture) {
+    return QImage(picture.pixels, picture.size, picture.size, picture.size * 4,
+                  QImage::Format_RGBA8888);
+  }
+};
 
 // The question Qt asks when it picks its protocol: with a StatusNotifierItem host the panel draws
 // the menu, and the press that opens it never reaches the program. A short timeout, so that a
@@ -54,6 +94,13 @@ bool panelDrawsMenu() {
          reply.arguments().value(0).value<QDBusVariant>().variant().toBool();
 }
 
+// Qt's XEmbed tray waits for a tray window of the X11 platform's, even while no tray runs; other
+// platforms have no such signal to connect to, and show nothing without a tray of their own.
+bool platformCanShowTray() {
+  return QSystemTrayIcon::isSystemTrayAvailable() ||
+         QGuiApplication::platformName() == QStringLiteral("xcb");
+}
+
 void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
   for (const TrayMenuEntry& e : entries) {
     if (e.command == 0) {
@@ -67,6 +114,10 @@ void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
 }
 
 }  // namespace
+
+QIcon trayIconImage() {
+  return QIcon(new TrayIconEngine);
+}
 
 QtTray::QtTray(bool& trayMenuPending, const ConnectionFlags& flags, Clock& clock, Handlers handlers)
     : clock_(clock),
@@ -90,7 +141,7 @@ void QtTray::addTrayIcon() {
     icon_->setContextMenu(panelMenu_.get());
   }
   QObject::connect(icon_.get(), &QSystemTrayIcon::activated, this, &QtTray::onActivated);
-  icon_->show();
+  if (platformCanShowTray()) icon_->show();
 }
 
 void QtTray::removeTrayIcon() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QIcon>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -16,6 +17,9 @@
 #include "monitor/tray.h"
 
 namespace varnel {
+
+// Icon 151 at every size a tray asks for, each drawn from its own picture.
+QIcon trayIconImage();
 
 class QtTray final : public QObject, public TrayIcon, public TraySide, public TrayMessage {
  public:

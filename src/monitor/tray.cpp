@@ -12,6 +12,13 @@ TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen) {
   return entries;
 }
 
+const TrayIconPicture& trayPictureFor(int pixels) {
+  for (const TrayIconPicture& picture : TrayIconPictures) {
+    if (picture.size >= pixels) return picture;
+  }
+  return TrayIconPictures.back();
+}
+
 int TrayLogic::onTrayNotify(std::uint32_t iconId, TrayMouse mouse, Tick now) {
   if (iconId != TrayIconId || mouse == TrayMouse::other) return 0;
   if (secondPressOfDoubleClick(mouse, now)) return 0;

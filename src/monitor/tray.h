@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "framework/clock_types.h"
+#include "resources/icons/tray_icon_pixels.h"
 #include "resources/tray_menu.h"
 #include "watch/connection_watcher.h"
 
@@ -27,6 +28,10 @@ using TrayMenuEntries = std::array<TrayMenuEntry, TrayMenu.size()>;
 // Menu 132 as it opens: by lineUp exactly one of connect and hang up is grayed. While one of the
 // program's dialogs is open the menu offers nothing, so every entry is grayed.
 TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen);
+
+// The picture of icon 151 to draw in a square of `pixels` device pixels: the smallest that is at
+// least as large, so that it is only ever scaled down, else the largest.
+const TrayIconPicture& trayPictureFor(int pixels);
 
 // The icon in the notification area, as the monitor's start-up and shutdown add and remove it.
 class TrayIcon {

@@ -77,6 +77,9 @@ inline constexpr std::string_view CauseAccessDenied = "書き込む権限があ�
 inline constexpr std::string_view CauseReadOnly = "読み取り専用のファイルシステムです";
 // QSettings failed and the file system shows no reason.
 inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しました";
+inline constexpr const char* NoDisplay =
+    "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+    "QT_QPA_PLATFORM=offscreen を指定してください。\n";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";

@@ -26,7 +26,7 @@
 #include <mutex>
 #include <string>
 
-#include "framework/notifier.h"
+#include "framework/error_log.h"
 #include "watch/remote_access.h"
 
 namespace varnel {

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QTimer>
 #include <memory>
 
@@ -127,6 +128,20 @@ TEST_F(MonitorOnX, FirstStartOpensCentredAndStoresThatPlace) {
   const QRect screen(0, 0, 1024, 768);
   EXPECT_LE(std::abs(frame.center().x() - screen.center().x()), 8);
   EXPECT_LE(std::abs(frame.center().y() - screen.center().y()), 20);
+}
+
+TEST_F(MonitorOnX, FirstStartCentresTheWholeFrameOnTheWorkArea) {
+  start();
+  const QString id = show();
+  ASSERT_FALSE(id.isEmpty());
+  const QRect frame = *rig->frameRect(id);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  // Twice the centres, so that a difference of 2 is one pixel.
+  EXPECT_LE(std::abs(2 * frame.left() + frame.width() - (2 * area.left() + area.width())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_LE(std::abs(2 * frame.top() + frame.height() - (2 * area.top() + area.height())), 2)
+      << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+  EXPECT_EQ(storedPos(), frame.topLeft());
 }
 
 TEST_F(MonitorOnX, AStoredPlaceOffTheScreenIsPulledBackWithTheWholeFrameOnIt) {

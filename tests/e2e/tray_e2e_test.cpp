@@ -11,6 +11,8 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRect>
 #include <QSet>
@@ -141,6 +143,15 @@ class XEmbedTray : public testing::Test {
 // Keyboard order over the usable entries: with no line モニタを開く, 設定, バージョン情報, 接続,
 // 終了 (切断 grayed is passed by); with a line up the fourth is 切断.
 const QStringList FourthEntry{"Down", "Down", "Down", "Down", "Return"};
+
+TEST_F(XEmbedTray, StartsNoSessionBusWhereNoneIsAnnounced) {
+  // libdbus's autolaunch would leave a dbus-daemon running and its address under ~/.dbus.
+  const QString written = rig->home() + "/.dbus";
+  QDir(written).removeRecursively();
+  start();
+  program.reset();
+  EXPECT_FALSE(QFileInfo::exists(written));
+}
 
 TEST_F(XEmbedTray, LeftPressShowsTheMonitorInFront) {
   EXPECT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -50,12 +51,8 @@ class ControllerWithWatcher : public testing::Test {
                          std::string_view fallback) override {
       return inner_.readText(section, key, fallback);
     }
-    void writeInt(std::string_view section, std::string_view key, std::uint32_t value) override {
-      inner_.writeInt(section, key, value);
-      clock_.now += writeMs;
-    }
-    void writeText(std::string_view section, std::string_view key, std::string_view text) override {
-      inner_.writeText(section, key, text);
+    void write(std::span<const ProfileValue> values) override {
+      inner_.write(values);
       clock_.now += writeMs;
     }
     std::uint32_t writeMs = 0;

@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "nm_mock.h"
 #include "notification_mock.h"
@@ -67,6 +69,13 @@ class Program : public testing::Test {
     } else {
       env.insert("DBUS_SESSION_BUS_ADDRESS", sessionBus);
     }
+    for (const auto& [name, value] : display) {
+      if (value) {
+        env.insert(name, *value);
+      } else {
+        env.remove(name);
+      }
+    }
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
                                                 : QProcess::ForwardedErrorChannel);
@@ -103,6 +112,8 @@ class Program : public testing::Test {
   // The program's session bus; none when empty.
   QString sessionBus;
   bool captureErrors = false;
+  // Display variables to set, or to unset (nullopt), over the offscreen default.
+  std::vector<std::pair<QString, std::optional<QString>>> display;
 };
 
 TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
@@ -146,6 +157,41 @@ TEST_F(Program, QtOptionsOnTheCommandLineAreNotActedOn) {
   ASSERT_TRUE(startProgram({"-platform", "none-such"}));
   ASSERT_TRUE(firstPeriodBegun());
   EXPECT_EQ(program.state(), QProcess::Running);
+}
+
+TEST_F(Program, WithoutADisplaySaysSoInOneLineAndEnds) {
+  const QString dead = home.path() + "/no-compositor";
+  const std::pair<QString, QString> cases[] = {
+      {"", ""},                   // neither named
+      {":4711", ""},              // an X server that does not answer
+      {"", dead},                 // a Wayland socket that does not answer
+      {":4711", "wayland-none"},  // both named, neither there
+  };
+  captureErrors = true;
+  for (const auto& [x, wayland] : cases) {
+    SCOPED_TRACE((x + " / " + wayland).toStdString());
+    display = {{"QT_QPA_PLATFORM", std::nullopt},
+               {"DISPLAY", x.isEmpty() ? std::nullopt : std::optional(x)},
+               {"WAYLAND_DISPLAY", wayland.isEmpty() ? std::nullopt : std::optional(wayland)}};
+    ASSERT_TRUE(startProgram());
+    ASSERT_TRUE(program.waitForFinished(10000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()),
+              "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
+              "QT_QPA_PLATFORM=offscreen を指定してください。\n");
+  }
+  EXPECT_FALSE(QFile::exists(profilePath()));
+}
+
+TEST_F(Program, OffscreenStartWritesNothingToStandardError) {
+  captureErrors = true;
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  program.terminate();
+  ASSERT_TRUE(program.waitForFinished(10000));
+  // Qt's XEmbed tray, shown where the platform has no tray window, warned of a missing signal.
+  EXPECT_EQ(QString::fromUtf8(program.readAllStandardError()), QString());
 }
 
 class ProgramSignal : public Program, public testing::WithParamInterface<int> {};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace varnel {
@@ -85,6 +86,16 @@ TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
       EXPECT_EQ(entries[i].command, TrayMenu[i].command);
       EXPECT_EQ(entries[i].text, TrayMenu[i].text);
     }
+  }
+}
+
+TEST(TrayPictureFor, TakesTheSmallestPictureThatFillsTheSquare) {
+  // The panel sizes trays use, at single and double density, and the squares between them.
+  const std::pair<int, int> cases[] = {{1, 16},  {16, 16}, {17, 22}, {22, 22}, {23, 24},
+                                       {24, 24}, {32, 32}, {44, 44}, {48, 48}, {49, 64},
+                                       {64, 64}, {96, 96}, {97, 96}, {400, 96}};
+  for (const auto& [pixels, size] : cases) {
+    EXPECT_EQ(trayPictureFor(pixels).size, size) << pixels << " px";
   }
 }
 

@@ -5,28 +5,51 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 # 16 px gets its own simplified drawing; the rest scale the program icon.
-mkdir -p hicolor/16
-rsvg-convert -w 16 -h 16 varnel-tray.svg -o hicolor/16/varnel.png
+render() {  # size, output
+  if [ "$1" -eq 16 ]; then svg=varnel-tray.svg; else svg=varnel.svg; fi
+  rsvg-convert -w "$1" -h "$1" "$svg" -o "$2"
+}
+for size in 16 22 24 32 48 64 128 256; do
+  mkdir -p "hicolor/$size"
+  render "$size" "hicolor/$size/varnel.png"
+done
+
 # The tray shows its icon from the start: as plain pixels it needs no image decoder, whose
-# plugins Qt would load all at once.
+# plugins Qt would load all at once. The sizes are those trays ask for, and each at double
+# density.
+tray_sizes=(16 22 24 32 44 48 64 96)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
 {
-  echo "// Made by make-pngs.sh from hicolor/16/varnel.png: icon 151, the tray's 16 x 16 picture, as"
-  echo "// RGBA bytes, row by row."
+  echo "// Made by make-pngs.sh from the two SVGs: icon 151, the tray's pictures at the sizes trays"
+  echo "// ask for, as RGBA bytes, row by row."
   echo "#pragma once"
+  echo
+  echo "#include <array>"
   echo
   echo "namespace varnel {"
   echo
-  echo "inline constexpr int TrayIconSize = 16;"
   echo "// clang-format off"
-  echo "inline constexpr unsigned char TrayIconPixels[TrayIconSize * TrayIconSize * 4] = {"
-  convert hicolor/16/varnel.png -depth 8 rgba:- | od -An -v -tu1 -w16 |
-    sed -E 's/^ +//; s/ +/, /g; s/^/    /; s/$/,/'
-  echo "};"
+  for size in "${tray_sizes[@]}"; do
+    render "$size" "$tmp/$size.png"
+    echo "inline constexpr unsigned char TrayIconPixels$size[$size * $size * 4] = {"
+    convert "$tmp/$size.png" -depth 8 rgba:- | od -An -v -tu1 -w16 |
+      sed -E 's/^ +//; s/ +/, /g; s/^/    /; s/$/,/'
+    echo "};"
+  done
   echo "// clang-format on"
+  echo
+  echo "struct TrayIconPicture {"
+  echo "  int size;  // width and height in pixels"
+  echo "  const unsigned char* pixels;"
+  echo "};"
+  echo
+  echo "// Smallest first."
+  echo "inline constexpr std::array<TrayIconPicture, ${#tray_sizes[@]}> TrayIconPictures = {{"
+  for size in "${tray_sizes[@]}"; do
+    echo "    {$size, TrayIconPixels$size},"
+  done
+  echo "}};"
   echo
   echo "}  // namespace varnel"
 } >tray_icon_pixels.h
-for size in 22 24 32 48 64 128 256; do
-  mkdir -p "hicolor/$size"
-  rsvg-convert -w "$size" -h "$size" varnel.svg -o "hicolor/$size/varnel.png"
-done
