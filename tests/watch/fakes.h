@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ class FakeRemote final : public RemoteAccess {
   void setHangUpListener(HangUpListener* l) override { listener = l; }
   bool setChangeListener(ChangeListener*) override { return tells; }
   std::uint32_t pollIntervalMs() override { return intervalMs; }
+  // What `interfaces` holds for the handle; none for one it does not hold.
+  std::optional<std::string> interfaceOf(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    const auto it = interfaces.find(handle);
+    return it == interfaces.end() ? std::string() : it->second;
+  }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -90,6 +97,7 @@ class FakeRemote final : public RemoteAccess {
   std::mutex m_;
   Enumeration enumeration{1, 0, 0};
   std::map<ConnectionHandle, ConnectionStatus> statuses;
+  std::map<ConnectionHandle, std::optional<std::string>> interfaces;
   std::vector<ConnectionHandle> statusAsked;
   std::vector<ConnectionHandle> hungUp;
   int enumerations = 0;
