@@ -145,7 +145,7 @@ TEST(AdvancedApply, StoresWhatWasChangedAndKeepsWhatItCannotShow) {
        [](auto& d) { d.idleMinutes = 15; },
        {900, 1024, 45, 0, 0, "1800,300,60,10"}},
       {"idle off", [](auto& d) { d.idleOn = false; }, {0, 1024, 45, 0, 0, "1800,300,60,10"}},
-      {"cap off and on again",
+      {"cap left on",
        [](auto& d) { d.capOn = true; },
        {90, 1024, 45, 0, 0, "1800,300,60,10"}},
       {"cap minutes",
