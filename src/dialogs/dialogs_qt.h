@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/advanced_exchange.h"
 #include "dialogs/monitor_commands.h"
 #include "dialogs/settings_exchange.h"
 #include "framework/template_dialog.h"
@@ -64,6 +65,18 @@ class SettingsDialog final : public TemplateDialog, public SettingsDialogSide {
   SettingsData& data_;
   QLineEdit* password_ = nullptr;
   bool placeholder_ = false;
+};
+
+// Template 140, 詳細設定, on `data`, which it changes in place.
+class AdvancedDialog final : public TemplateDialog {
+ public:
+  AdvancedDialog(AdvancedData& values, MessageBox& messages, QWidget* owner);
+
+ protected:
+  void exchange(DataExchange& dx) override;
+
+ private:
+  AdvancedData& data_;
 };
 
 // Opens the dialogs over the monitor window for the commands.

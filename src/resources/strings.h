@@ -135,6 +135,24 @@ inline constexpr std::string_view FormatHours = "時間 分 秒";
 inline constexpr std::string_view FormatGroup = "時間表示形式";
 inline constexpr std::string_view ChangePassword = "パスワード変更";
 
+// 140, 詳細設定.
+inline constexpr std::string_view AdvancedCaption = "詳細設定";
+inline constexpr std::string_view WarningGroup = "切断前の警告";
+inline constexpr std::string_view FirstWarning = "1回目";
+inline constexpr std::string_view SecondWarning = "2回目";
+inline constexpr std::string_view ThirdWarning = "3回目";
+inline constexpr std::string_view SecondsBefore = "秒前";
+inline constexpr std::string_view WarningUnused = "0分0秒は使いません";
+inline constexpr std::string_view IdleGroup = "無通信での切断";
+inline constexpr std::string_view IdleHangUpOn = "通信が少ないまま続いたら切断する";
+inline constexpr std::string_view IdleMinutesFor = "分間の通信が";
+inline constexpr std::string_view BytesPerMinuteOrLess = "バイト/分以下";
+inline constexpr std::string_view CallCapGroup = "1回の接続時間";
+inline constexpr std::string_view CallCapOn = "1回の接続を";
+inline constexpr std::string_view CallCapMinutes = "分で切断する";
+inline constexpr std::string_view PriceGroup = "料金(目安)";
+inline constexpr std::string_view YenPerUnit = "円/単位";
+
 // 152, the time entry.
 inline constexpr std::string_view TimeEntryCaption = "時間入力";
 inline constexpr std::string_view Hours = "時間";

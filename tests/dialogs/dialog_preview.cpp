@@ -1,5 +1,6 @@
-// Opens the settings dialog on sample values, with "time-entry" its time entry over it, or with
-// "password" the password dialog, and leaves them open for a screenshot. Not a test;
+// Opens the settings dialog on sample values, with "time-entry" its time entry over it, with
+// "password" the password dialog, or with "advanced" 詳細設定, and leaves them open for a
+// screenshot. Not a test;
 // tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
 #include <QTest>
@@ -18,6 +19,12 @@ int main(int argc, char** argv) {
     varnel::PasswordDialog password(messages, nullptr);
     QTimer::singleShot(300, [] { QTest::keyClicks(QApplication::focusWidget(), "secret"); });
     password.doModal();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "advanced") == 0) {
+    varnel::AdvancedData data = varnel::advancedData({600, 1024, 5400, 10, 0, "600,60"});
+    varnel::AdvancedDialog advanced(data, messages, nullptr);
+    advanced.doModal();
     return 0;
   }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the settings dialog, the time entry and the password dialog on a private X server with openbox.
+# Screenshots of the settings dialog, the time entry, the password dialog and 詳細設定 on a
+# private X server with openbox.
 # Usage: tests/dialogs/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -30,3 +31,4 @@ shoot() {
 shoot settings "Varnel の設定" settings-dialog.png
 shoot time-entry "時間入力" time-entry.png
 shoot password "パスワード入力" password-dialog.png
+shoot advanced "詳細設定" advanced-dialog.png
