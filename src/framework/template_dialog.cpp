@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 
+#include "base/qt_text.h"
 #include "framework/centring.h"
 #include "framework/data_exchange.h"
 #include "framework/frame_extents.h"
@@ -37,15 +38,13 @@ constexpr int FieldTextMargin = -1;
 constexpr int LargeIconSize = 32;
 namespace style = templates::style;
 
-QString qt(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 bool has(std::uint32_t styles, std::uint32_t flag) {
   return (styles & flag) != 0;
 }
 
-// MulDiv as the platform rounds it: n * base / units, to the nearest pixel.
+// n * base / units in 64 bits, rounded to the nearest pixel (halves away from zero), as dialog
+// units have always been turned into pixels.
 int scale(int n, int base, int units) {
   const long long product = static_cast<long long>(n) * base;
   const long long half = units / 2;
@@ -66,7 +65,7 @@ ScreenRect rectOf(const QRect& r) {
 }  // namespace
 
 QFont dialogFont() {
-  const QString family = qt(templates::FontFamily);
+  const QString family = toQString(templates::FontFamily);
   // Japanese P-Gothic faces of the same proportions, best first; fontconfig knows no alias.
   if (QFont::substitutes(family).isEmpty()) {
     QFont::insertSubstitutions(family,
@@ -93,7 +92,7 @@ QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
 
 QIcon resourceIcon(std::string_view number) {
   QIcon icon;
-  const QDir dir(QStringLiteral(":/icons/") + qt(number));
+  const QDir dir(QStringLiteral(":/icons/") + toQString(number));
   for (const QString& file : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(file));
   return icon;
 }
@@ -236,7 +235,7 @@ TemplateDialog::TemplateDialog(const templates::DialogTemplate& dialogTemplate,
   if (has(ws, window::caption)) flags |= Qt::WindowTitleHint;
   if (has(ws, window::sysMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   setWindowFlags(flags);
-  setWindowTitle(qt(template_.caption));
+  setWindowTitle(toQString(template_.caption));
   if (building == Building::atOnce) build();
 }
 
@@ -260,7 +259,7 @@ void TemplateDialog::build() {
     switch (c.kind) {
       case Kind::pushButton:
       case Kind::defaultPushButton: {
-        auto* button = new QPushButton(qt(c.text), this);
+        auto* button = new QPushButton(toQString(c.text), this);
         // Enter presses the push button that has the focus, else the default one.
         button->setAutoDefault(true);
         button->setDefault(c.kind == Kind::defaultPushButton);
@@ -270,7 +269,7 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::label: {
-        auto* label = new QLabel(qt(c.text), this);
+        auto* label = new QLabel(toQString(c.text), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(alignmentOf(c.style));
         widget = label;
@@ -293,7 +292,7 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::radioButton: {
-        auto* button = new QRadioButton(qt(c.text), this);
+        auto* button = new QRadioButton(toQString(c.text), this);
         button->setAutoExclusive(false);
         if (radios == nullptr) {
           radios = new QButtonGroup(this);
@@ -306,14 +305,14 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::checkBox: {
-        auto* box = new QCheckBox(qt(c.text), this);
+        auto* box = new QCheckBox(toQString(c.text), this);
         const int id = c.id;
         connect(box, &QCheckBox::clicked, this, [this, id] { command(id); });
         widget = box;
         break;
       }
       case Kind::groupBox:
-        widget = new QGroupBox(qt(c.text), this);
+        widget = new QGroupBox(toQString(c.text), this);
         break;
       case Kind::icon: {
         auto* label = new QLabel(this);
@@ -377,7 +376,7 @@ std::string TemplateDialog::controlText(int id) const {
 
 void TemplateDialog::setControlText(int id, std::string_view text) {
   QWidget* w = control(id);
-  const QString t = qt(text);
+  const QString t = toQString(text);
   if (auto* field = qobject_cast<QLineEdit*>(w)) {
     if (field->text() == t) return;
     // The limits hold for what the user types; a text set by the program is shown whole, as

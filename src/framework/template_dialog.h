@@ -195,11 +195,12 @@ class TemplateDialog : public QDialog {
  protected:
   // Both directions of the dialog's data, in its order.
   virtual void exchange(DataExchange&) {}
-  // WM_INITDIALOG: by default the load exchange. False when it placed the focus itself.
+  // Runs once as the dialog first opens, before it is shown: by default the load exchange. False
+  // when it placed the focus itself.
   virtual bool initDialog();
 
-  // WM_MOVE: the window has moved; also called when the centring moved a hidden window, which
-  // Qt tells only once it is shown.
+  // The window has moved; also called when the centring moved a hidden window, which Qt tells
+  // only once it is shown.
   virtual void moved() {}
 
   void reject() override;

@@ -1,4 +1,4 @@
-// The exit and settings commands on a real X server: the monitor object runs in this process
+// The exit and settings commands on a real X server: the program runs in this process
 // and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
 // message boxes are found by their titles and driven with the keyboard from outside.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include <memory>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -83,7 +83,8 @@ class DialogsOnX : public testing::Test {
 
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
   }
@@ -115,7 +116,8 @@ class DialogsOnX : public testing::Test {
     return shown;
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {

@@ -1,5 +1,5 @@
 // The monitor window on a real X server with a real window manager, looked at from outside
-// with the X tools. The monitor object runs in this process, opened through its command
+// with the X tools. The program runs in this process, opened through its command
 // dispatcher as the tray menu will; the program itself is run once to see that it starts with
 // nothing shown.
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 namespace varnel::test {
 namespace {
@@ -54,7 +54,8 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
   }
 
@@ -81,7 +82,8 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {

@@ -54,6 +54,7 @@ bool XRig::start(bool withTray) {
   QDir().mkpath(configHome());
   QDir().mkpath(home() + "/run");
   QFile::setPermissions(home() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const char* dir : {"/proc", "/run", "/sys"}) QDir().mkpath(machineRoot() + dir);
 
   // Xvfb picks a free display and writes its number to the descriptor given, here its output.
   if (!startProcess(xvfb_, "Xvfb",
@@ -152,6 +153,7 @@ QProcessEnvironment XRig::programEnvironment(const QString& busAddress) const {
   env.insert("XDG_CONFIG_HOME", configHome());
   env.insert("XDG_RUNTIME_DIR", home() + "/run");
   env.insert("DBUS_SYSTEM_BUS_ADDRESS", busAddress);
+  env.insert("VARNEL_TEST_ROOT", machineRoot());
   env.remove("DBUS_SESSION_BUS_ADDRESS");
   env.remove("WAYLAND_DISPLAY");
   return env;

@@ -49,6 +49,9 @@ class XRig {
   QString home() const { return home_.path(); }
   QString configHome() const { return home_.path() + "/config"; }
   QString profilePath() const { return configHome() + "/Quillfen/Varnel.conf"; }
+  // An empty machine: proc, run and sys directories with nothing in them, no pppd, no pon. The
+  // program sees it in place of / (VARNEL_TEST_ROOT), so the machine's own pppd never counts.
+  QString machineRoot() const { return home_.path() + "/machine"; }
   // Writes the profile the program will read (INI text); removes it for an empty text.
   bool writeProfile(const QByteArray& text) const;
   QString profileText() const;
@@ -56,7 +59,8 @@ class XRig {
   std::optional<QString> storedText(const QString& key) const;
 
   // The environment of a program on this desktop: DISPLAY, the X11 platform, the throw-away
-  // home, no session bus (so the tray takes the XEmbed path), the system bus at busAddress.
+  // home and machine, no session bus (so the tray takes the XEmbed path), the system bus at
+  // busAddress.
   QProcessEnvironment programEnvironment(const QString& busAddress) const;
   // The same for the calling process itself.
   void useInThisProcess(const QString& busAddress) const;

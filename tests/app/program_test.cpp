@@ -48,6 +48,13 @@ class Program : public testing::Test {
     return dir;
   }
 
+  // An empty machine in place of /: no pppd of the machine's counts as a line.
+  QString machineRoot() const {
+    const QString root = home.path() + "/machine";
+    for (const char* dir : {"/proc", "/run", "/sys"}) QDir().mkpath(root + dir);
+    return root;
+  }
+
   QString profilePath() const { return home.path() + "/config/Quillfen/Varnel.conf"; }
 
   void writeProfile(const QByteArray& text) {
@@ -63,6 +70,7 @@ class Program : public testing::Test {
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
+    env.insert("VARNEL_TEST_ROOT", machineRoot());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     if (sessionBus.isEmpty()) {
       env.remove("DBUS_SESSION_BUS_ADDRESS");
