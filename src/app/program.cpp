@@ -63,6 +63,9 @@ void Program::command(std::uint32_t id) {
     case command::settings:
       settingsCommand();
       break;
+    case command::advanced:
+      commands_.advancedCommand();
+      break;
     case command::hangUpButton:
     case command::hangUpItem:
       line_.hangUp();

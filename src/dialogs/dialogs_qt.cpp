@@ -197,6 +197,10 @@ bool QtCommandHost::runSettingsDialog(SettingsData& data) {
   return runModal(new SettingsDialog(data, messages_, owner_()), [](SettingsDialog&) {});
 }
 
+bool QtCommandHost::runAdvancedDialog(AdvancedData& data) {
+  return runModal(new AdvancedDialog(data, messages_, owner_()), [](AdvancedDialog&) {});
+}
+
 void QtCommandHost::destroyWindow() {
   if (destroyed_) return;
   destroyed_ = true;

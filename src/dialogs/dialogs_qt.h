@@ -89,6 +89,7 @@ class QtCommandHost final : public CommandHost {
 
   bool runPasswordDialog(std::string& entry) override;
   bool runSettingsDialog(SettingsData& data) override;
+  bool runAdvancedDialog(AdvancedData& data) override;
   void destroyWindow() override;
   bool windowDestroyed() const override { return destroyed_; }
 

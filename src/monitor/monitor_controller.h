@@ -6,6 +6,7 @@
 
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
+#include "monitor/idle_rule.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_state.h"
 #include "store/settings_store.h"
@@ -53,6 +54,8 @@ class MonitorController {
     TickTimer& timer;
     // Told after each tick; none for a monitor that tells the user nothing.
     LimitNotices* notices = nullptr;
+    // The idle hang-up; none for a monitor without it.
+    IdleRule* idle = nullptr;
   };
 
   MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}

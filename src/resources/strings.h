@@ -41,6 +41,18 @@ inline constexpr const char* AboutSeconds = "%u秒";
 inline constexpr std::string_view CutOffSummary = "回線を切断しました";
 inline constexpr std::string_view CutOffBody =
     "接続時間が上限に達したため回線を切断しました。\n使用時間 %1（上限 %2）";
+// The idle hang-up and the cap per call; %1 is the idle time, then the call's time and its cap.
+inline constexpr std::string_view IdleCutOffBody =
+    "無通信のため回線を切断しました。\n通信のほとんどなかった時間 %1";
+inline constexpr std::string_view CallCapCutOffBody =
+    "1回の接続時間の上限に達したため回線を切断しました。\n接続時間 %1（上限 %2）";
+inline constexpr std::string_view CallCapNearSummary = "まもなく1回の接続時間の上限です";
+inline constexpr std::string_view CallCapNearBody = "1回の接続時間の上限まで残り約%1です。";
+// Lines on standard error; %1 is the interface.
+inline constexpr std::string_view IdleUnreadableLog =
+    "varnel: %1 の通信量を読めないため、この接続では無通信での切断をしません。";
+inline constexpr std::string_view IdleNoInterfaceLog =
+    "varnel: 回線のネットワークインターフェースが分からないため、この接続では無通信での切断をしません。";
 inline constexpr std::string_view HangUpRefusedSummary = "回線を切断できません";
 inline constexpr std::string_view HangUpRefusedBody =
     "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1";
@@ -84,6 +96,7 @@ inline constexpr const char* NoDisplay =
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
 inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuAdvanced = "詳細設定(&V)";
 inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
 inline constexpr std::string_view MenuConnect = "接続(&D)";
 inline constexpr std::string_view MenuHangUp = "切断(&H)";

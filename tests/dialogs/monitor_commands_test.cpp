@@ -35,6 +35,10 @@ class FakeHost final : public CommandHost {
     log_.push_back("settingsDialog");
     return settings ? settings(data) : false;
   }
+  bool runAdvancedDialog(AdvancedData& data) override {
+    log_.push_back("advancedDialog");
+    return advanced ? advanced(data) : false;
+  }
   void destroyWindow() override {
     log_.push_back("destroyWindow");
     destroyed = true;
@@ -45,6 +49,7 @@ class FakeHost final : public CommandHost {
   std::optional<std::string> typed;  // OK with this entry, or cancel
   std::function<void()> whilePasswordOpen;
   std::function<bool(SettingsData&)> settings;
+  std::function<bool(AdvancedData&)> advanced;
   bool destroyed = false;
 
  private:

@@ -14,7 +14,6 @@
 namespace varnel {
 namespace {
 
-
 class Controller : public testing::Test, protected ControllerRig {
  protected:
   Controller() {
@@ -41,12 +40,15 @@ class Controller : public testing::Test, protected ControllerRig {
 
 TEST_F(Controller, FirstStartLoadsDefaultsThenStartsWatcherAndTimerAndFirstTickResets) {
   controller.startUp();
-  EXPECT_EQ(take(), (Log{"addTrayIcon", "readInt Settings/FmtTime", "readInt Settings/ObsTime",
-                         "readInt Settings/ResetDay", "readInt Settings/HangUpTime",
-                         "readInt Settings/AdvTimeP", "readInt Settings/AdvTimeI",
-                         "readText Settings/Password", "readInt Data/ResetDayNext",
-                         "readInt Data/TotalTimeP", "readInt Data/TotalTimeI", "startWatcher",
-                         "startTimer 104 1000"}));
+  EXPECT_EQ(
+      take(),
+      (Log{"addTrayIcon", "readInt Settings/FmtTime", "readInt Settings/ObsTime",
+           "readInt Settings/ResetDay", "readInt Settings/HangUpTime", "readInt Settings/AdvTimeP",
+           "readInt Settings/AdvTimeI", "readText Settings/Password", "readInt Data/ResetDayNext",
+           "readInt Data/TotalTimeP", "readInt Data/TotalTimeI", "startWatcher",
+           "startTimer 104 1000", "readInt Settings/IdleHangUp", "readInt Settings/IdleBytes",
+           "readInt Settings/MaxCallTime", "readInt Settings/PricePerUnitP",
+           "readInt Settings/PricePerUnitI", "readText Settings/WarnBefore"}));
   EXPECT_EQ(state.activeTimerId, 7);
   EXPECT_EQ(state.texts.phoneTimeText, "0秒");
   EXPECT_EQ(state.texts.netTimeText, "0秒");
@@ -219,13 +221,15 @@ class ControllerWithNotices : public Controller {
   MonitorController told{state, {clock, store, flags, watcher, line, window, timer, &notices}};
 };
 
-TEST_F(ControllerWithNotices, WarnBeforeIsReadLastAtStartUp) {
+TEST_F(ControllerWithNotices, TheAdvancedSettingsAreReadLastAtStartUp) {
   profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints["Settings/MaxCallTime"] = 600;
   told.startUp();
   const Log got = take();
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[got.size() - 2], "startTimer 104 1000");
+  ASSERT_GE(got.size(), 7u);
+  EXPECT_EQ(got[got.size() - 7], "startTimer 104 1000");
   EXPECT_EQ(got.back(), "readText Settings/WarnBefore");
+  EXPECT_EQ(state.advanced, (AdvancedSettings{0, DefaultIdleBytes, 600, 0, 0, "30"}));
 }
 
 TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepeats) {
