@@ -8,10 +8,11 @@ namespace varnel {
 void IdleRule::restart() {
   window_.restart();
   interface_.reset();
+  gaveUp_ = false;
 }
 
 bool IdleRule::idle(Tick now, const AdvancedSettings& settings, bool established) {
-  if (!established) return false;
+  if (!established || gaveUp_) return false;
   if (settings.IdleHangUp == 0) {
     window_.observe(now, std::nullopt, 0, settings.IdleBytes);  // forgets the window
     return false;
@@ -28,6 +29,7 @@ bool IdleRule::idle(Tick now, const AdvancedSettings& settings, bool established
     case IdleWindow::Verdict::idle:
       return true;
     case IdleWindow::Verdict::unreadable:
+      gaveUp_ = true;
       log_.writeLine(interface_->empty() ? std::string(strings::IdleNoInterfaceLog)
                                          : formatMessage(strings::IdleUnreadableLog, *interface_));
       return false;

@@ -35,6 +35,8 @@ class IdleRule {
   IdleWindow window_;
   // Nothing until the backend has told; an empty name when the connection has none.
   std::optional<std::string> interface_;
+  // The counters could not be read: nothing more is read until restart().
+  bool gaveUp_ = false;
 };
 
 }  // namespace varnel

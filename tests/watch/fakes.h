@@ -18,6 +18,7 @@
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
 #include "watch/connection_watcher.h"
+#include "watch/interface_counters.h"
 #include "watch/remote_access.h"
 
 namespace varnel {
@@ -109,6 +110,20 @@ class FakeRemote final : public RemoteAccess {
 
  private:
   std::vector<std::string>* log_ = nullptr;
+};
+
+// Byte counters by interface; one it does not hold cannot be read. Counts the reads.
+class FakeInterfaceCounters final : public InterfaceCounters {
+ public:
+  std::optional<ByteCounters> read(const std::string& interface) override {
+    ++reads;
+    const auto it = counters.find(interface);
+    if (it == counters.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::map<std::string, ByteCounters> counters;
+  int reads = 0;
 };
 
 // Records each line event with the two flags as they stood when it was posted.
