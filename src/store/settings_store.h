@@ -64,9 +64,6 @@ class SettingsStore {
   WindowPos loadWindowPos();
   // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
-  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
-  // missing).
-  std::string loadWarnBefore();
   // Reads the advanced settings; each that is missing or no number (see parseStoredInt) is its
   // default.
   AdvancedSettings loadAdvanced();
@@ -74,6 +71,10 @@ class SettingsStore {
   void saveAdvanced(const AdvancedSettings& values);
 
  private:
+  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
+  // missing).
+  std::string loadWarnBefore();
+
   Profile& profile_;
 };
 
