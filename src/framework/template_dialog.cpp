@@ -1,20 +1,28 @@
 #include "framework/template_dialog.h"
 
+#include <xcb/xcb.h>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
@@ -30,14 +38,20 @@ namespace {
 using templates::Kind;
 
 // QLineEdit's own space on each side of its text, and the (negative) margin the builder adds
-// to it, so that a narrow field holds as many digits as the platform's edit control does.
+// to it: the text runs up to the frame, as in the platform's edit control, whose digits keep
+// apart from the frame by their own side bearings.
 constexpr int QLineEditInnerMargin = 2;
-constexpr int FieldTextMargin = -1;
+constexpr int FieldTextMargin = -QLineEditInnerMargin;
+// QLineEdit shows a text whole, without scrolling, when the text, rounded to pixels, and the
+// cursor's column after it fit; right-aligned, it keeps one column more.
+constexpr int FieldCursorColumns = 2;
+// The platform's mask in a password field. Qt's full-width dot is too wide for the eight
+// characters the templates' password fields are made to show.
+constexpr char PasswordMask = '*';
 
 // SM_CXICON: the size an icon control shows its icon at.
 constexpr int LargeIconSize = 32;
 namespace style = templates::style;
-
 
 bool has(std::uint32_t styles, std::uint32_t flag) {
   return (styles & flag) != 0;
@@ -56,6 +70,38 @@ Qt::Alignment alignmentOf(std::uint32_t styles) {
                     : has(styles, style::right) ? Qt::AlignRight
                                                 : Qt::AlignLeft;
   return a | Qt::AlignVCenter;
+}
+
+// The Motif bits in use (MwmUtil.h).
+namespace mwm {
+constexpr std::uint32_t hintFunctions = 1u << 0;
+constexpr std::uint32_t hintDecorations = 1u << 1;
+constexpr std::uint32_t functionMove = 1u << 2;
+constexpr std::uint32_t functionClose = 1u << 5;
+constexpr std::uint32_t decorBorder = 1u << 1;
+constexpr std::uint32_t decorTitle = 1u << 3;
+constexpr std::uint32_t decorMenu = 1u << 4;
+}  // namespace mwm
+
+// Puts the hints on the window's X11 window; elsewhere (offscreen, Wayland) does nothing. The
+// offscreen platform answers for X11 too, without a connection of its own.
+void setMotifHints(QWidget& window, const MotifHints& hints) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  static constexpr std::string_view name = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+      nullptr);
+  if (atom == nullptr) return;
+  const std::array<std::uint32_t, 5> data{hints.flags, hints.functions, hints.decorations, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, atom->atom, 32, static_cast<std::uint32_t>(data.size()),
+                      data.data());
+  xcb_flush(connection);
+  std::free(atom);
 }
 
 ScreenRect rectOf(const QRect& r) {
@@ -83,11 +129,39 @@ DialogBase dialogBase(const QFont& font) {
   const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(letters / 26 + 1) / 2, metrics.height()};
+  DialogBase base{(letters / 26 + 1) / 2, metrics.height()};
+  // The templates give a number field four units across for each digit it holds (seven in 28
+  // units), and the field spends a few pixels on its frame and cursor. So four units across
+  // must hold a digit of the face and a pixel more. On the face the templates name they do;
+  // a face with wider digits (such as IPAPGothic) gets larger units, down as much as across,
+  // so that every field holds the numbers it was made for and the layout keeps its
+  // proportions.
+  const QFontMetricsF exact(font);
+  qreal widest = 0;
+  for (char16_t d = u'0'; d <= u'9'; ++d) {
+    widest = std::max(widest, exact.horizontalAdvance(QChar(d)));
+  }
+  const int digitCell = static_cast<int>(std::ceil(widest)) + 1;
+  if (digitCell > base.x) {
+    base.y = scale(base.y, digitCell, base.x);
+    base.x = digitCell;
+  }
+  return base;
 }
 
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
   return {scale(x, base.x, 4), scale(y, base.y, 8), scale(w, base.x, 4), scale(h, base.y, 8)};
+}
+
+MotifHints motifHints(std::uint32_t windowStyle) {
+  namespace window = templates::window;
+  MotifHints hints{mwm::hintFunctions | mwm::hintDecorations, mwm::functionMove, mwm::decorBorder};
+  if (has(windowStyle, window::caption)) hints.decorations |= mwm::decorTitle;
+  if (has(windowStyle, window::sysMenu)) {
+    hints.functions |= mwm::functionClose;
+    hints.decorations |= mwm::decorMenu;
+  }
+  return hints;
 }
 
 QIcon resourceIcon(std::string_view number) {
@@ -114,9 +188,10 @@ bool FieldValidator::fits(const QString& text) const {
         field_.hasFrame() ? field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     const QMargins margins = field_.textMargins();
     // QLineEdit keeps QLineEditInnerMargin pixels free on each side of its text.
-    const int room = field_.width() - 2 * frame - margins.left() - margins.right() -
-                     2 * (QLineEditInnerMargin + FieldTextMargin);
-    if (QFontMetrics(field_.font()).horizontalAdvance(text) > room) return false;
+    const int room =
+        field_.width() - 2 * frame - margins.left() - margins.right() - 2 * QLineEditInnerMargin;
+    const qreal advance = QFontMetricsF(field_.font()).horizontalAdvance(text);
+    if (qRound(advance) + FieldCursorColumns > room) return false;
   }
   return true;
 }
@@ -281,7 +356,11 @@ void TemplateDialog::build() {
         field->setTextMargins(FieldTextMargin, 0, FieldTextMargin, 0);
         field->setReadOnly(has(c.style, style::readOnly));
         field->setAlignment(alignmentOf(c.style));
-        if (has(c.style, style::password)) field->setEchoMode(QLineEdit::Password);
+        if (has(c.style, style::password)) {
+          field->setEchoMode(QLineEdit::Password);
+          field->setStyleSheet(
+              QStringLiteral("lineedit-password-character: %1").arg(int{PasswordMask}));
+        }
         if (!field->isReadOnly()) {
           auto* validator = new FieldValidator(*field);
           validator->digitsOnly = has(c.style, style::digitsOnly);
@@ -492,6 +571,13 @@ void TemplateDialog::reject() {
 void TemplateDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   moved();
+}
+
+void TemplateDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Qt's own hints let the window be resized and, without a close box, do anything. These
+  // are written as the window is about to be mapped, when window managers read them.
+  if (!event->spontaneous()) setMotifHints(*this, motifHints(template_.windowStyle));
 }
 
 void TemplateDialog::closeEvent(QCloseEvent* event) {

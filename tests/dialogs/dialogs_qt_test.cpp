@@ -415,6 +415,13 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
 
 // --- 詳細設定 ---
 
+// A click on a check box's square, where a user clicks it.
+void tick(TemplateDialog& d, int id) {
+  auto* box = d.control<QAbstractButton>(id);
+  ASSERT_NE(box, nullptr) << id;
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
 class AdvancedDialogTest : public testing::Test {
  protected:
   bool run(ModalScript& script) {
@@ -446,10 +453,10 @@ TEST_F(AdvancedDialogTest, ShowsTheValuesAndTakesWhatIsTypedAndTicked) {
 
     retype(field(d, ac::warn3Minutes), "0");
     retype(field(d, ac::warn3Seconds), "30");
-    click(d, ac::IdleHangUpOn);
+    tick(d, ac::IdleHangUpOn);
     retype(field(d, ac::IdleHangUpMinutes), "5");
     retype(field(d, ac::IdleBytes), "2048");
-    click(d, ac::MaxCallTimeOn);
+    tick(d, ac::MaxCallTimeOn);
     retype(field(d, ac::PricePerUnitP), "10");
     retype(field(d, ac::PricePerUnitI), "3");
     press(d, Qt::Key_Return);
@@ -514,7 +521,7 @@ TEST_F(AdvancedDialogTest, TheMinutesOfARuleThatIsOffAreNotChecked) {
   ModalScript again;
   again.on<AdvancedDialog>([&](AdvancedDialog& d) {
     retype(field(d, ac::IdleHangUpMinutes), "0");
-    click(d, ac::IdleHangUpOn);
+    tick(d, ac::IdleHangUpOn);
     press(d, Qt::Key_Return);
     EXPECT_EQ(takeMessages(),
               std::vector<std::string>{"1 から 59999 までの整数を入力してください。"});

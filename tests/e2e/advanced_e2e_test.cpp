@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "e2e_main.h"
+#include "wait.h"
 
 namespace varnel::test {
 namespace {
@@ -54,7 +55,7 @@ class CallRulesOnX : public testing::Test {
     ASSERT_TRUE(rig->writeProfile(profile));
     program.start(VARNEL_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(XRig::waitFor([&] { return icon().has_value(); })) << "no icon in the tray";
+    ASSERT_TRUE(waitUntil([&] { return icon().has_value(); })) << "no icon in the tray";
     ASSERT_FALSE(mock->addDialUpOnDevice(line, "gsm", 2, "ttyUSB0", "ppp0").isEmpty());
     since.start();
   }
@@ -75,26 +76,18 @@ class CallRulesOnX : public testing::Test {
         .split('\n', Qt::SkipEmptyParts);
   }
 
-  // Right press on the icon, then the entry's access key once the menu is up.
+  // Right press on the icon, then the entry's access key once the menu holds the keyboard.
   void menuEntry(const QString& key) {
     const auto at = icon();
     ASSERT_TRUE(at.has_value());
-    const QStringList before = windows();
     rig->click(at->x(), at->y(), 3);
-    ASSERT_TRUE(XRig::waitFor([&] {
-      for (const QString& w : windows()) {
-        const auto r = rig->clientRect(w);
-        if (!before.contains(w) && r && r->width() > 32) return true;
-      }
-      return false;
-    })) << "no menu";
+    ASSERT_TRUE(waitUntil([] { return rig->keyboardGrabbed(); })) << "no menu";
     rig->key(key);
   }
 
-  // Whether this test's line was hung up within `ms`.
-  bool hungUp(int ms = 10000) {
-    const QString path = NmMock::activePath(line);
-    return XRig::waitFor([&] { return mock->deactivateCalls().contains(path); }, ms);
+  bool hungUp() const { return mock->deactivateCalls().contains(NmMock::activePath(line)); }
+  bool hangsUp() const {
+    return waitUntil([this] { return hungUp(); });
   }
 
   QString line = QStringLiteral("1");
@@ -109,7 +102,7 @@ class CallRulesOnX : public testing::Test {
 TEST_F(CallRulesOnX, AQuietLineIsHungUpAfterTheIdleTime) {
   line = QStringLiteral("11");
   start("[Settings]\nIdleHangUp=3\n[Data]\nResetDayNext=20991201\n");
-  ASSERT_TRUE(hungUp());
+  ASSERT_TRUE(hangsUp());
   EXPECT_GE(since.elapsed(), 3000);
 }
 
@@ -118,14 +111,13 @@ TEST_F(CallRulesOnX, ABusyLineStaysUpUntilItGoesQuiet) {
   bytesPerLook = 500;  // 2500 bytes a second
   traffic.start();
   start("[Settings]\nIdleHangUp=3\n[Data]\nResetDayNext=20991201\n");
-  QElapsedTimer busy;
-  busy.start();
   // Two windows of traffic, then none.
-  ASSERT_FALSE(hungUp(6000)) << "a busy line was hung up";
+  quietFor(6000);
+  ASSERT_FALSE(hungUp()) << "a busy line was hung up";
   traffic.stop();
   QElapsedTimer quiet;
   quiet.start();
-  ASSERT_TRUE(hungUp());
+  ASSERT_TRUE(hangsUp());
   EXPECT_GE(quiet.elapsed(), 2900);  // the window since the last traffic, less the look's lag
 }
 
@@ -134,7 +126,7 @@ TEST_F(CallRulesOnX, ACallReachingTheCapIsHungUp) {
   bytesPerLook = 500;
   traffic.start();  // busy: only the cap can end it
   start("[Settings]\nMaxCallTime=2\n[Data]\nResetDayNext=20991201\n");
-  ASSERT_TRUE(hungUp());
+  ASSERT_TRUE(hangsUp());
   EXPECT_GE(since.elapsed(), 2000);
 }
 
@@ -145,23 +137,24 @@ TEST_F(CallRulesOnX, ValuesSetInTheDialogAreStoredAndTakeEffectAtOnce) {
   bytesPerLook = 500;  // 150000 bytes a minute
   traffic.start();
   start("[Settings]\nIdleHangUp=3\n[Data]\nResetDayNext=20991201\n");
-  ASSERT_FALSE(hungUp(4000)) << "a busy line was hung up";
+  quietFor(4000);
+  ASSERT_FALSE(hungUp()) << "a busy line was hung up";
 
   menuEntry("v");
-  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AdvancedTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AdvancedTitle).isEmpty(); }));
   rig->tool("xdotool", {"windowactivate", "--sync", rig->windowsNamed(AdvancedTitle).back()});
   if (!screenshotDir().isEmpty()) rig->screenshot(screenshotDir() + "/advanced-dialog-x.png");
   // From the first threshold's minutes to IdleBytes: eight tab stops.
   for (int i = 0; i < 8; ++i) rig->key("Tab");
   rig->type("999999");
   rig->key("Return");
-  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(AdvancedTitle).isEmpty(); }));
-  EXPECT_TRUE(XRig::waitFor([] {
+  ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(AdvancedTitle).isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] {
     return rig->storedText("Settings/IdleBytes") == QStringLiteral("999999");
   })) << rig->profileText().toStdString();
   // The idle time was left as shown (1 minute, rounded up): its stored 3 s stay.
   EXPECT_EQ(rig->storedText("Settings/IdleHangUp"), QStringLiteral("3"));
-  EXPECT_TRUE(hungUp()) << "the new rate did not count";
+  EXPECT_TRUE(hangsUp()) << "the new rate did not count";
 }
 
 }  // namespace
