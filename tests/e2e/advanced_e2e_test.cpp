@@ -6,8 +6,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTimer>
 #include <csignal>
 #include <cstdint>
@@ -39,14 +39,16 @@ class CallRulesOnX : public testing::Test {
     rig->writeProfile({});
   }
 
-  // ppp0's counters, as the kernel shows them.
+  // ppp0's counters, as the kernel shows them: each file replaced whole, since the kernel's are
+  // never seen half written and the program takes an empty one for a counter it cannot read.
   QString statistics() const { return rig->machineRoot() + "/sys/class/net/ppp0/statistics"; }
   void count(std::uint64_t total) {
     bytes = total;
     for (const char* name : {"/rx_bytes", "/tx_bytes"}) {
-      QFile file(statistics() + name);
-      ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      QSaveFile file(statistics() + name);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
       file.write(QByteArray::number(static_cast<qulonglong>(total)) + '\n');
+      ASSERT_TRUE(file.commit());
     }
   }
 
