@@ -1,9 +1,30 @@
 #include "monitor/monitor_controller.h"
 
+#include <vector>
+
 #include "accounting/call_cap.h"
+#include "history/record_rules.h"
 #include "resources/strings.h"
 
 namespace varnel {
+
+namespace {
+
+// How the history records a session that a rule of the tick hung up.
+SessionEnd sessionEnd(CutReason reason) {
+  switch (reason) {
+    case CutReason::idle:
+      return SessionEnd::idle;
+    case CutReason::callCap:
+      return SessionEnd::callCap;
+    case CutReason::limit:
+    case CutReason::none:
+      break;
+  }
+  return SessionEnd::limit;
+}
+
+}  // namespace
 
 void MonitorController::startUp() {
   p_.window.addTrayIcon();
@@ -18,11 +39,14 @@ void MonitorController::startUp() {
 }
 
 void MonitorController::onTick() {
+  const UsageMeter before = s_.meter;
+  const DateKey nextBefore = s_.period.ResetDayNext;
   const bool periodBegun = s_.period.checkReset(p_.clock.today(), s_.meter);
   if (periodBegun) {
     if (!lineUp()) showDuration(0, s_.texts.phoneTimeText);
     if (!netUp()) showDuration(0, s_.texts.netTimeText);
     p_.store.saveReset(s_.period.ResetDayNext);
+    if (p_.history) p_.history->periodReset(nextBefore, s_.period.ResetDayNext, before);
   }
   if (const bool up = lineUp()) {
     showDuration(s_.meter.liveTotal(LineKind::phone, p_.clock.tick(), up), s_.texts.phoneTimeText);
@@ -44,12 +68,25 @@ void MonitorController::onTick() {
   } else if (reason != CutReason::none) {
     cutOff = p_.line.hangUp();  // this call's rule: the first connection, whatever it did before
   }
+  if (p_.history && reason != CutReason::none) p_.history->hangUpAsked(sessionEnd(reason));
   p_.window.refreshTexts(s_.texts);
   if (p_.notices) p_.notices->afterTick(s_, now, lineUp(), netUp(), periodBegun, cutOff, reason);
 }
 
+void MonitorController::recordOpen(LineKind kind, Tick at) {
+  if (!p_.history) return;
+  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), {}, LineSource::unknown);
+}
+
+void MonitorController::recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending) {
+  if (!p_.history) return;
+  p_.history->closed(kind, at, s_.meter.unit(kind), runningPeriodStart(s_.period, p_.clock.today()),
+                     ending);
+}
+
 void MonitorController::onLineUp(Tick seenAt) {
   s_.meter.openSession(LineKind::phone, seenAt);
+  recordOpen(LineKind::phone, seenAt);
   s_.texts.phoneStatusText = strings::InCall;
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
@@ -63,10 +100,12 @@ void MonitorController::onLineDown(Tick seenAt) {
   p_.window.refreshTexts(s_.texts);
   p_.window.enableDisconnectButton(false);
   p_.store.saveTotal(LineKind::phone, s_.meter);
+  recordClose(LineKind::phone, seenAt);
 }
 
 void MonitorController::onNetUp(Tick seenAt) {
   s_.meter.openSession(LineKind::net, seenAt);
+  recordOpen(LineKind::net, seenAt);
   if (p_.idle) p_.idle->restart();
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
@@ -77,6 +116,7 @@ void MonitorController::onNetDown(Tick seenAt) {
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
   p_.store.saveTotal(LineKind::net, s_.meter);
+  recordClose(LineKind::net, seenAt);
 }
 
 void MonitorController::handle(LineEvent e) {
@@ -96,7 +136,7 @@ void MonitorController::handle(LineEvent e) {
   }
 }
 
-void MonitorController::shutDown() {
+void MonitorController::shutDown(SessionEnd ending) {
   p_.window.showClosingNotice();
   p_.window.removeTrayIcon();
   p_.timer.killTimer(s_.activeTimerId);
@@ -106,10 +146,15 @@ void MonitorController::shutDown() {
   // A call still running is billed up to here like a finished one; should it go on after a
   // restart, it counts as a new session from then, so a restart never bills too little.
   const Tick now = p_.clock.tick();
+  std::vector<LineKind> closed;
   for (const LineKind kind : {LineKind::net, LineKind::phone}) {
-    if (s_.meter.sessionOpen(kind)) s_.meter.closeSession(kind, now);
+    if (s_.meter.sessionOpen(kind)) {
+      s_.meter.closeSession(kind, now);
+      closed.push_back(kind);
+    }
   }
   p_.store.saveAll(s_);
+  for (const LineKind kind : closed) recordClose(kind, now, ending);
   const WindowPos pos = p_.window.windowPosition();
   p_.store.saveWindowPos(pos.left, pos.top);
   p_.window.destroyClosingNotice();

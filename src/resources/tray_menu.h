@@ -18,11 +18,13 @@ struct MenuItem {
   std::string_view text;
 };
 
-inline constexpr std::array<MenuItem, 11> TrayMenu{{
+inline constexpr std::array<MenuItem, 13> TrayMenu{{
     {command::showMonitor, strings::MenuShowMonitor},
     {0, {}},
     {command::settings, strings::MenuSettings},
     {command::advanced, strings::MenuAdvanced},
+    {0, {}},
+    {command::history, strings::MenuHistory},
     {0, {}},
     {command::about, strings::MenuAbout},
     {0, {}},

@@ -10,6 +10,7 @@
 
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
+#include "history/memory_history_store.h"
 #include "monitor/monitor_fakes.h"
 #include "resources/strings.h"
 #include "store/fake_profile.h"
@@ -402,6 +403,33 @@ TEST_F(Commands, AdvancedSettingsBehindTheGateStoredAtOkAndInForceAtTheNextTick)
   clock.now += 60000;
   controller.onTick();
   EXPECT_EQ(remote.hungUp, std::vector<ConnectionHandle>{1});
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST_F(Apply, EachTotalTheUserChangedIsKeptAsACorrection) {
+  MemoryHistoryStore history;
+  HistoryRecorder recorder{history};
+  state.period = {1, 20240701};
+  state.meter.TotalTimeP = 1400;
+  state.meter.TotalTimeI = 900;
+  const SettingsData opened = settingsData(state);
+  SettingsData confirmed = opened;
+  confirmed.TotalTimeP = 0;
+  applySettings(opened, confirmed, state, {clock, store, window, &recorder});
+  // OK without a change corrects nothing.
+  const SettingsData again = settingsData(state);
+  SettingsData same = again;
+  applySettings(again, same, state, {clock, store, window, &recorder});
+
+  ASSERT_EQ(history.correctionRows.size(), 1u);
+  EXPECT_EQ(history.correctionRows[0].correction,
+            (Correction{LineKind::phone, clock.utc, 1400, 0}));
+  EXPECT_EQ(history.periodRows.at(0).start, 20240601u);
 }
 
 }  // namespace

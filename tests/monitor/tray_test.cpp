@@ -60,6 +60,8 @@ TEST(TrayMenu, HoldsTheEntriesInOrder) {
       {1006, "設定(&S)"},
       {32780, "詳細設定(&V)"},
       {0, ""},
+      {1007, "利用履歴(&L)"},
+      {0, ""},
       {16, "バージョン情報(&A)"},
       {0, ""},
       {32774, "接続(&D)"},
@@ -89,8 +91,8 @@ TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
     std::vector<std::uint32_t> enabled;
   };
   const Case cases[] = {
-      {false, false, {32771, 1006, 32780, 16, 32774, 1}},
-      {true, false, {32771, 1006, 32780, 16, 32775, 1}},
+      {false, false, {32771, 1006, 32780, 1007, 16, 32774, 1}},
+      {true, false, {32771, 1006, 32780, 1007, 16, 32775, 1}},
       {false, true, {}},
       {true, true, {}},
   };
