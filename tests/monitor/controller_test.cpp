@@ -569,6 +569,24 @@ TEST_F(ControllerWithHistory, ACallCutAtTheLimitIsMarkedAndSoIsItsPeriod) {
   EXPECT_TRUE(historyStore.periodRows.at(0).limitCut);
 }
 
+// A call cut at its cap is marked so, and the period is no period the limit cut.
+TEST_F(ControllerWithHistory, ACallCutAtItsCapIsMarkedSoAndItsPeriodIsNot) {
+  state.period = {1, 20010501};
+  state.advanced.MaxCallTime = 60;
+  oneLine();
+  recording.onLineUp(clock.now);
+  raise(true, false);
+  clock.now += 60'000;
+  recording.onTick();
+  EXPECT_EQ(remote.hungUp, std::vector<ConnectionHandle>{1});
+  raise(false, false);
+  recording.onLineDown(clock.now);
+
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(sessions()[0].ended, SessionEnd::callCap);
+  EXPECT_FALSE(historyStore.periodRows.at(0).limitCut);
+}
+
 TEST_F(ControllerWithHistory, TheMonthlyResetClosesThePeriodWithItsFinalTotals) {
   state.period = {1, 20010401};
   state.meter.ObsTime = WatchTarget::net;
