@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -156,7 +157,12 @@ QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
 QIcon resourceIcon(std::string_view number) {
   QIcon icon;
   const QDir dir(QStringLiteral(":/icons/") + qt(number));
-  for (const QString& file : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(file));
+  for (const QString& file : dir.entryList(QDir::Files)) {
+    // Read as the PNGs they are: left to guess, the reader loads every image plugin of Qt's.
+    QImageReader reader(dir.filePath(file), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
   return icon;
 }
 
