@@ -31,7 +31,6 @@ Enumeration DirectPoll::enumerate() {
     if (result.count == 0 || handle < result.first) result.first = handle;
     ++result.count;
   }
-  if (result.count > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
   return result;
 }
 

@@ -9,7 +9,7 @@ seconds=${1:-60}
 runs=${2:-3}
 build=${3:-build/release}
 bench=$build/bench/watch/watch_idle_bench
-varnel=$build/src/monitor/varnel
+varnel=$build/src/app/varnel
 floor=$build/bench/watch/watch_floor
 window=$build/bench/watch/watch_window
 

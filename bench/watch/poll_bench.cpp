@@ -20,6 +20,7 @@
 #include "direct_poll.h"
 #include "nm_mock.h"
 #include "pppd_fake_root.h"
+#include "wait.h"
 #include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
 #include "watch/pppd_remote_access.h"
@@ -74,7 +75,7 @@ struct Rig {
     tree.setInterface("ppp0", test::InterfaceUpFlags);
     tree.setInterface("eth0", "0x1003\n");
     pppdTree = std::make_unique<PppdRemoteAccess>(tree.options());
-    return test::settle([&] { return pollOnce(*snapshot); }) && pollOnce(*direct) &&
+    return test::waitUntil([&] { return pollOnce(*snapshot); }) && pollOnce(*direct) &&
            pollOnce(*merged) && pollOnce(*pppdTree);
   }
 

@@ -90,7 +90,7 @@ class FramedWindow final : public Window {
       const QLineEdit* built = layout_.control<QLineEdit>(id);
       auto* field = new QLineEdit(&window_);
       field->setGeometry(built->geometry());
-      field->setTextMargins(-1, 0, -1, 0);
+      field->setTextMargins(-2, 0, -2, 0);  // as the builder sets them
       field->setReadOnly(true);
       field->setAlignment(built->alignment());
       field->setProperty("controlId", id);

@@ -19,6 +19,7 @@
 #include "framework/clock.h"
 #include "framework/fake_message_box.h"
 #include "nm_mock.h"
+#include "wait.h"
 #include "watch/connection_watcher.h"
 #include "watch/nm_remote_access.h"
 
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
   FakeMessageBox box;
   ConnectionWatcher watcher(remote, flags, poster, clock, box);
   watcher.startWatcher();
-  if (!test::settle([&] { return poster.count() == 1; })) return 1;  // line up
+  if (!test::waitUntil([&] { return poster.count() == 1; })) return 1;  // line up
 
   std::vector<double> fromReturn, fromStart;
   for (int i = 0; i < rounds; ++i) {

@@ -1,17 +1,14 @@
-// Types shared by every subsystem: ticks, durations, dates and the two kinds of line usage.
+// The accounting's types: date keys, the two kinds of line usage and the profile's choices.
 #pragma once
 
 #include <cstdint>
 
-#include "framework/clock_types.h"
+#include "base/time_types.h"
 
 namespace varnel {
 
 // year * 10000 + month * 100 + day, compared as a plain number.
 using DateKey = std::uint32_t;
-
-// 999 hours 59 minutes 59 seconds: the cap of every total.
-inline constexpr std::uint32_t MaxSeconds = 3599999;
 
 enum class LineKind { phone, net };
 

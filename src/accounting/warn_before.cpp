@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/text.h"
+
 namespace varnel {
 
 namespace {
@@ -14,25 +16,13 @@ std::string_view trimmed(std::string_view s) {
   return s;
 }
 
-// One or more decimal digits, at most 2^32 - 1.
-std::optional<std::uint32_t> seconds(std::string_view s) {
-  if (s.empty()) return std::nullopt;
-  std::uint64_t v = 0;
-  for (const char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(v);
-}
-
 std::optional<std::vector<std::uint32_t>> readList(std::string_view text) {
   std::vector<std::uint32_t> out;
   text = trimmed(text);
   if (text.empty()) return out;
   for (;;) {
     const std::size_t comma = text.find(',');
-    const auto v = seconds(trimmed(text.substr(0, comma)));
+    const auto v = parseDigits(trimmed(text.substr(0, comma)));
     if (!v) return std::nullopt;
     if (*v != 0) out.push_back(*v);
     if (comma == std::string_view::npos) break;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-#include "framework/clock_types.h"
+#include "base/time_types.h"
 
 namespace varnel {
 

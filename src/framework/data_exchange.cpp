@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/text.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -115,21 +116,6 @@ ExchangeResult saveText(std::string_view fieldText, std::size_t maxBytes, std::s
                    formatMessage(strings::LengthMessage, std::to_string(maxBytes))};
   }
   return std::nullopt;
-}
-
-std::string formatMessage(std::string_view pattern, std::string_view arg1, std::string_view arg2) {
-  std::string out;
-  out.reserve(pattern.size() + arg1.size() + arg2.size());
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] == '%' && i + 1 < pattern.size() &&
-        (pattern[i + 1] == '1' || pattern[i + 1] == '2')) {
-      out += pattern[i + 1] == '1' ? arg1 : arg2;
-      ++i;
-    } else {
-      out += pattern[i];
-    }
-  }
-  return out;
 }
 
 }  // namespace varnel

@@ -60,9 +60,4 @@ std::size_t cp932Length(std::string_view utf8);
 // than maxBytes (counted as cp932Length) fails with the length message.
 ExchangeResult saveText(std::string_view fieldText, std::size_t maxBytes, std::string& value);
 
-// Replaces each "%1" by arg1 and each "%2" by arg2; the arguments are not scanned again and
-// every other "%" stays as it is.
-std::string formatMessage(std::string_view pattern, std::string_view arg1,
-                          std::string_view arg2 = {});
-
 }  // namespace varnel

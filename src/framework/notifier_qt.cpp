@@ -7,6 +7,7 @@
 #include <QSystemTrayIcon>
 #include <QVariantMap>
 
+#include "base/qt_text.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -17,9 +18,6 @@ const QString Service = QStringLiteral("org.freedesktop.Notifications");
 const QString Path = QStringLiteral("/org/freedesktop/Notifications");
 const QString Interface = QStringLiteral("org.freedesktop.Notifications");
 
-QString fromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 }  // namespace
 
@@ -33,15 +31,15 @@ DesktopNotifier::DesktopNotifier(const QDBusConnection& bus, int callTimeoutMs, 
     : QObject(parent), bus_(bus), callTimeoutMs_(callTimeoutMs) {}
 
 void DesktopNotifier::notify(std::string_view summary, std::string_view body) {
-  const QString title = fromUtf8(summary);
-  const QString text = fromUtf8(body);
+  const QString title = toQString(summary);
+  const QString text = toQString(body);
   if (!bus_.isConnected()) {
     fallBack(title, text);
     return;
   }
   auto call = QDBusMessage::createMethodCall(Service, Path, Interface, QStringLiteral("Notify"));
   // Servers may read the body as markup; the service's words in a reason must stay text.
-  call << fromUtf8(strings::AppTitle) << 0u << QString::fromLatin1(IconName) << title
+  call << toQString(strings::AppTitle) << 0u << QString::fromLatin1(IconName) << title
        << text.toHtmlEscaped() << QStringList{}
        << QVariantMap{{QStringLiteral("desktop-entry"), QString::fromLatin1(DesktopEntry)}} << -1;
   auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, callTimeoutMs_), this);

@@ -1,11 +1,15 @@
 #include "framework/template_dialog.h"
 
+#include <xcb/xcb.h>
+
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFont>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -15,12 +19,17 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <span>
 
+#include "base/qt_text.h"
 #include "framework/centring.h"
 #include "framework/data_exchange.h"
 #include "framework/frame_extents.h"
@@ -32,23 +41,27 @@ namespace {
 using templates::Kind;
 
 // QLineEdit's own space on each side of its text, and the (negative) margin the builder adds
-// to it, so that a narrow field holds as many digits as the platform's edit control does.
+// to it: the text runs up to the frame, as in the platform's edit control, whose digits keep
+// apart from the frame by their own side bearings.
 constexpr int QLineEditInnerMargin = 2;
-constexpr int FieldTextMargin = -1;
+constexpr int FieldTextMargin = -QLineEditInnerMargin;
+// QLineEdit shows a text whole, without scrolling, when the text, rounded to pixels, and the
+// cursor's column after it fit; right-aligned, it keeps one column more.
+constexpr int FieldCursorColumns = 2;
+// The platform's mask in a password field. Qt's full-width dot is too wide for the eight
+// characters the templates' password fields are made to show.
+constexpr char PasswordMask = '*';
 
 // SM_CXICON: the size an icon control shows its icon at.
 constexpr int LargeIconSize = 32;
 namespace style = templates::style;
 
-QString qt(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 bool has(std::uint32_t styles, std::uint32_t flag) {
   return (styles & flag) != 0;
 }
 
-// MulDiv as the platform rounds it: n * base / units, to the nearest pixel.
+// n * base / units in 64 bits, rounded to the nearest pixel (halves away from zero), as dialog
+// units have always been turned into pixels.
 int scale(int n, int base, int units) {
   const long long product = static_cast<long long>(n) * base;
   const long long half = units / 2;
@@ -60,6 +73,38 @@ Qt::Alignment alignmentOf(std::uint32_t styles) {
                     : has(styles, style::right) ? Qt::AlignRight
                                                 : Qt::AlignLeft;
   return a | Qt::AlignVCenter;
+}
+
+// The Motif bits in use (MwmUtil.h).
+namespace mwm {
+constexpr std::uint32_t hintFunctions = 1u << 0;
+constexpr std::uint32_t hintDecorations = 1u << 1;
+constexpr std::uint32_t functionMove = 1u << 2;
+constexpr std::uint32_t functionClose = 1u << 5;
+constexpr std::uint32_t decorBorder = 1u << 1;
+constexpr std::uint32_t decorTitle = 1u << 3;
+constexpr std::uint32_t decorMenu = 1u << 4;
+}  // namespace mwm
+
+// Puts the hints on the window's X11 window; elsewhere (offscreen, Wayland) does nothing. The
+// offscreen platform answers for X11 too, without a connection of its own.
+void setMotifHints(QWidget& window, const MotifHints& hints) {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+  if (connection == nullptr) return;
+  static constexpr std::string_view name = "_MOTIF_WM_HINTS";
+  xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+      connection,
+      xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+      nullptr);
+  if (atom == nullptr) return;
+  const std::array<std::uint32_t, 5> data{hints.flags, hints.functions, hints.decorations, 0, 0};
+  xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window.winId()),
+                      atom->atom, atom->atom, 32, static_cast<std::uint32_t>(data.size()),
+                      data.data());
+  xcb_flush(connection);
+  std::free(atom);
 }
 
 ScreenRect rectOf(const QRect& r) {
@@ -129,7 +174,7 @@ class FieldFrame final : public QWidget {
 }  // namespace
 
 QFont dialogFont() {
-  const QString family = qt(templates::FontFamily);
+  const QString family = toQString(templates::FontFamily);
   // Japanese P-Gothic faces of the same proportions, best first; fontconfig knows no alias.
   if (QFont::substitutes(family).isEmpty()) {
     QFont::insertSubstitutions(family,
@@ -147,16 +192,44 @@ DialogBase dialogBase(const QFont& font) {
   const QFontMetrics metrics(font);
   const int letters = metrics.horizontalAdvance(
       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-  return {(letters / 26 + 1) / 2, metrics.height()};
+  DialogBase base{(letters / 26 + 1) / 2, metrics.height()};
+  // The templates give a number field four units across for each digit it holds (seven in 28
+  // units), and the field spends a few pixels on its frame and cursor. So four units across
+  // must hold a digit of the face and a pixel more. On the face the templates name they do;
+  // a face with wider digits (such as IPAPGothic) gets larger units, down as much as across,
+  // so that every field holds the numbers it was made for and the layout keeps its
+  // proportions.
+  const QFontMetricsF exact(font);
+  qreal widest = 0;
+  for (char16_t d = u'0'; d <= u'9'; ++d) {
+    widest = std::max(widest, exact.horizontalAdvance(QChar(d)));
+  }
+  const int digitCell = static_cast<int>(std::ceil(widest)) + 1;
+  if (digitCell > base.x) {
+    base.y = scale(base.y, digitCell, base.x);
+    base.x = digitCell;
+  }
+  return base;
 }
 
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h) {
   return {scale(x, base.x, 4), scale(y, base.y, 8), scale(w, base.x, 4), scale(h, base.y, 8)};
 }
 
+MotifHints motifHints(std::uint32_t windowStyle) {
+  namespace window = templates::window;
+  MotifHints hints{mwm::hintFunctions | mwm::hintDecorations, mwm::functionMove, mwm::decorBorder};
+  if (has(windowStyle, window::caption)) hints.decorations |= mwm::decorTitle;
+  if (has(windowStyle, window::sysMenu)) {
+    hints.functions |= mwm::functionClose;
+    hints.decorations |= mwm::decorMenu;
+  }
+  return hints;
+}
+
 QIcon resourceIcon(std::string_view number) {
   QIcon icon;
-  const QDir dir(QStringLiteral(":/icons/") + qt(number));
+  const QDir dir(QStringLiteral(":/icons/") + toQString(number));
   for (const QString& file : dir.entryList(QDir::Files)) {
     // Read as the PNGs they are: left to guess, the reader loads every image plugin of Qt's.
     QImageReader reader(dir.filePath(file), "png");
@@ -183,9 +256,10 @@ bool FieldValidator::fits(const QString& text) const {
         field_.hasFrame() ? field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth) : 0;
     const QMargins margins = field_.textMargins();
     // QLineEdit keeps QLineEditInnerMargin pixels free on each side of its text.
-    const int room = field_.width() - 2 * frame - margins.left() - margins.right() -
-                     2 * (QLineEditInnerMargin + FieldTextMargin);
-    if (QFontMetrics(field_.font()).horizontalAdvance(text) > room) return false;
+    const int room =
+        field_.width() - 2 * frame - margins.left() - margins.right() - 2 * QLineEditInnerMargin;
+    const qreal advance = QFontMetricsF(field_.font()).horizontalAdvance(text);
+    if (qRound(advance) + FieldCursorColumns > room) return false;
   }
   return true;
 }
@@ -293,7 +367,7 @@ TemplateDialog::TemplateDialog(const templates::DialogTemplate& dialogTemplate,
   if (has(ws, window::caption)) flags |= Qt::WindowTitleHint;
   if (has(ws, window::sysMenu)) flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
   setWindowFlags(flags);
-  setWindowTitle(qt(template_.caption));
+  setWindowTitle(toQString(template_.caption));
   if (building == Building::atOnce) build();
 }
 
@@ -317,7 +391,7 @@ void TemplateDialog::build() {
     switch (c.kind) {
       case Kind::pushButton:
       case Kind::defaultPushButton: {
-        auto* button = new QPushButton(qt(c.text), this);
+        auto* button = new QPushButton(toQString(c.text), this);
         // Enter presses the push button that has the focus, else the default one.
         button->setAutoDefault(true);
         button->setDefault(c.kind == Kind::defaultPushButton);
@@ -327,7 +401,7 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::label: {
-        auto* label = new QLabel(qt(c.text), this);
+        auto* label = new QLabel(toQString(c.text), this);
         label->setTextFormat(Qt::PlainText);
         label->setAlignment(alignmentOf(c.style));
         widget = label;
@@ -340,7 +414,11 @@ void TemplateDialog::build() {
         field->setReadOnly(has(c.style, style::readOnly));
         if (field->isReadOnly() && field->hasFrame()) new FieldFrame(*field);
         field->setAlignment(alignmentOf(c.style));
-        if (has(c.style, style::password)) field->setEchoMode(QLineEdit::Password);
+        if (has(c.style, style::password)) {
+          field->setEchoMode(QLineEdit::Password);
+          field->setStyleSheet(
+              QStringLiteral("lineedit-password-character: %1").arg(int{PasswordMask}));
+        }
         if (!field->isReadOnly()) {
           auto* validator = new FieldValidator(*field);
           validator->digitsOnly = has(c.style, style::digitsOnly);
@@ -351,7 +429,7 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::radioButton: {
-        auto* button = new QRadioButton(qt(c.text), this);
+        auto* button = new QRadioButton(toQString(c.text), this);
         button->setAutoExclusive(false);
         if (radios == nullptr) {
           radios = new QButtonGroup(this);
@@ -364,7 +442,7 @@ void TemplateDialog::build() {
         break;
       }
       case Kind::groupBox:
-        widget = new QGroupBox(qt(c.text), this);
+        widget = new QGroupBox(toQString(c.text), this);
         break;
       case Kind::icon: {
         auto* label = new QLabel(this);
@@ -427,7 +505,7 @@ std::string TemplateDialog::controlText(int id) const {
 
 void TemplateDialog::setControlText(int id, std::string_view text) {
   QWidget* w = control(id);
-  const QString t = qt(text);
+  const QString t = toQString(text);
   if (auto* field = qobject_cast<QLineEdit*>(w)) {
     if (field->text() == t) return;
     // The limits hold for what the user types; a text set by the program is shown whole, as
@@ -543,6 +621,13 @@ void TemplateDialog::reject() {
 void TemplateDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   moved();
+}
+
+void TemplateDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // Qt's own hints let the window be resized and, without a close box, do anything. These
+  // are written as the window is about to be mapped, when window managers read them.
+  if (!event->spontaneous()) setMotifHints(*this, motifHints(template_.windowStyle));
 }
 
 void TemplateDialog::closeEvent(QCloseEvent* event) {

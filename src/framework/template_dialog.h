@@ -71,12 +71,14 @@ class QButtonGroup;
 class QFont;
 class QIcon;
 class QMoveEvent;
+class QShowEvent;
 class QLineEdit;
 
 namespace varnel {
 
 // Pixels per 4 horizontal and per 8 vertical dialog units: the average width of the 52 Latin
-// letters of the font (rounded), and the font's height.
+// letters of the font (rounded), and the font's height; both grown alike when 4 units across
+// would not hold one of the font's digits and a pixel more.
 struct DialogBase {
   int x = 0;
   int y = 0;
@@ -88,6 +90,18 @@ QFont dialogFont();
 DialogBase dialogBase(const QFont& font);
 // A rectangle in dialog units to pixels, each side rounded as the platform does.
 QRect toPixels(const DialogBase& base, int x, int y, int w, int h);
+
+// What a window manager may do with a template's window and what it draws around it, as X11's
+// _MOTIF_WM_HINTS say it (flags, functions, decorations): moving, and closing with a system
+// menu; a title with a caption, the window menu with a system menu. No template can be
+// resized, minimised or maximised.
+struct MotifHints {
+  std::uint32_t flags = 0;
+  std::uint32_t functions = 0;
+  std::uint32_t decorations = 0;
+  friend bool operator==(const MotifHints&, const MotifHints&) = default;
+};
+MotifHints motifHints(std::uint32_t windowStyle);
 // Icon resource `number` (templates::AppIconText and the like) in every size it comes in.
 QIcon resourceIcon(std::string_view number);
 
@@ -192,16 +206,18 @@ class TemplateDialog : public QDialog {
  protected:
   // Both directions of the dialog's data, in its order.
   virtual void exchange(DataExchange&) {}
-  // WM_INITDIALOG: by default the load exchange. False when it placed the focus itself.
+  // Runs once as the dialog first opens, before it is shown: by default the load exchange. False
+  // when it placed the focus itself.
   virtual bool initDialog();
 
-  // WM_MOVE: the window has moved; also called when the centring moved a hidden window, which
-  // Qt tells only once it is shown.
+  // The window has moved; also called when the centring moved a hidden window, which Qt tells
+  // only once it is shown.
   virtual void moved() {}
 
   void reject() override;
   void closeEvent(QCloseEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void initialise();

@@ -6,8 +6,8 @@
 
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
+#include "monitor/limit_notices.h"
 #include "monitor/monitor_state.h"
-#include "monitor/notifications.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"

@@ -16,24 +16,22 @@
 #include <QStyleHints>
 #include <QtMath>
 
+#include "base/qt_text.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
 namespace {
 
-constexpr auto MenuRequestType = static_cast<QEvent::Type>(QEvent::User + 516);
-constexpr auto CommandType = static_cast<QEvent::Type>(QEvent::User + 273);
+// Types Qt hands out, so that none can clash with another's.
+const auto MenuRequestType = static_cast<QEvent::Type>(QEvent::registerEventType());
+const auto CommandType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class CommandEvent final : public QEvent {
  public:
   explicit CommandEvent(std::uint32_t c) : QEvent(CommandType), command(c) {}
   const std::uint32_t command;
 };
-
-QString fromUtf8(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Icon 151 from its built-in pixels: reading an image file would load every image plugin of
 // Qt's. Each size is drawn from its own picture, and only a picture in use is ever copied.
@@ -107,7 +105,7 @@ void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
       menu.addSeparator();
       continue;
     }
-    QAction* action = menu.addAction(fromUtf8(e.text));
+    QAction* action = menu.addAction(toQString(e.text));
     action->setData(e.command);
     action->setEnabled(e.enabled);
   }
@@ -131,7 +129,7 @@ QtTray::~QtTray() = default;
 void QtTray::addTrayIcon() {
   if (icon_) return;
   icon_ = std::make_unique<QSystemTrayIcon>(trayIconImage());
-  icon_->setToolTip(fromUtf8(strings::AppTitle));
+  icon_->setToolTip(toQString(strings::AppTitle));
   if (panelDrawsMenu()) {
     panelMenu_ = std::make_unique<QMenu>();
     fillMenu(*panelMenu_, logic_.panelMenuOpening());

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "framework/clock_types.h"
+#include "base/time_types.h"
 #include "resources/icons/tray_icon_pixels.h"
 #include "resources/tray_menu.h"
 #include "watch/connection_watcher.h"

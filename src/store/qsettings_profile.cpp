@@ -19,6 +19,8 @@
 #include <thread>
 #include <variant>
 
+#include "base/qt_text.h"
+#include "base/text.h"
 #include "resources/strings.h"
 #include "store/leftovers.h"
 #include "store/value_text.h"
@@ -28,9 +30,6 @@ namespace varnel {
 
 namespace {
 
-QString toQString(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString settingsKey(std::string_view section, std::string_view key) {
   return toQString(section) + u'/' + toQString(key);
@@ -191,7 +190,7 @@ std::uint32_t QSettingsProfile::readInt(std::string_view section, std::string_vi
   const QVariant value = read(section, key);
   // An INI file holds text; only a plain decimal number is an integer.
   if (value.typeId() != QMetaType::QString) return fallback;
-  return parseStoredInt(value.toString().toStdString()).value_or(fallback);
+  return parseDigits(value.toString().toStdString()).value_or(fallback);
 }
 
 std::string QSettingsProfile::readText(std::string_view section, std::string_view key,

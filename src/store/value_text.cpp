@@ -1,6 +1,7 @@
 #include "store/value_text.h"
 
 #include <charconv>
+#include <optional>
 #include <system_error>
 
 namespace varnel {
@@ -34,15 +35,6 @@ std::optional<int> takeNumber(std::string_view& text) {
 }
 
 }  // namespace
-
-std::optional<std::uint32_t> parseStoredInt(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  std::uint32_t value = 0;
-  const char* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value);
-  if (error != std::errc{} || stop != end) return std::nullopt;
-  return value;
-}
 
 WindowPos parseWindowPos(std::string_view text) {
   WindowPos pos;

@@ -1,8 +1,6 @@
 // How integers and the window position look as text in the profile.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,10 +10,6 @@ struct WindowPos {
   int left = 0;
   int top = 0;
 };
-
-// A stored integer: one or more decimal digits and nothing else, at most 2^32 - 1. Anything
-// else (signs, blanks, letters, too large) is not an integer and gives nullopt.
-std::optional<std::uint32_t> parseStoredInt(std::string_view text);
 
 // "left,top": each number may be preceded by white space and has an optional sign; the comma
 // must follow the first number directly. A number that cannot be read, or that does not fit

@@ -113,12 +113,11 @@ void ConnectionWatcher::pollOnce() {
   if (e.rc != 0) return;
   const Tick seenAt = clock_.tick();
   const auto post = [&](Kind kind) { poster_.post({kind, seenAt}); };
-  // The only link gone and another there since the last look, as with quick redials: the call
-  // ended and a new one began, however little was seen of it. With more than one link at the
-  // last look, a new first may be the second one moved up, the same call going on.
-  const bool replaced = e.count != 0 && lastCount_ == 1 && e.first != lastFirst_;
-  lastCount_ = e.count;
-  lastFirst_ = e.first;
+  // A first link the last look did not find, as with quick redials: the call ended and a new one
+  // began, however little was seen of either. One that was there (the next one moved up) is the
+  // same call going on.
+  const bool replaced = e.count != 0 && last_.count != 0 && !last_.lists(e.first);
+  last_ = e;
 
   if (e.count == 0 || replaced) {
     if (flags_.netUp.load() != 0) post(Kind::NetDown);

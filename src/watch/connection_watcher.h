@@ -105,8 +105,7 @@ class ConnectionWatcher final : public WatcherControl, private ChangeListener {
   ThreadStarter& starter_;
 
   // What the last successful enumeration found; the watcher's thread alone.
-  std::uint32_t lastCount_ = 0;
-  ConnectionHandle lastFirst_ = 0;
+  Enumeration last_;
 
   std::atomic<std::uint32_t> watcherRunning_{0};
   // Whether the backend tells of its changes; otherwise it is polled on the clock.

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "accounting/types.h"
+#include "base/time_types.h"
 #include "framework/clock.h"
 #include "watch/remote_access.h"
 

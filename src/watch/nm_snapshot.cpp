@@ -15,13 +15,10 @@ ConnectionStatus NmSnapshot::status(ConnectionHandle handle) const {
 Enumeration NmSnapshot::enumerateLocked() const {
   if (!listKnown_ || failed_) return {RemoteError::Unavailable, 0, 0};
   Enumeration result;
-  for (const auto& [handle, entry] : entries_) {
+  for (const auto& [handle, entry] : entries_) {  // the map is ordered: oldest first
     if (!entry.loaded) return {RemoteError::Incomplete, 0, 0};
-    if (!entry.dialUp) continue;
-    if (result.count == 0) result.first = handle;  // the map is ordered: oldest first
-    ++result.count;
+    if (entry.dialUp) result.add(handle);
   }
-  if (result.count > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 #include <utility>
@@ -71,11 +72,13 @@ Enumeration PppdRemoteAccess::enumerateLocked() {
   launcher_.reap();  // so that a pon that has ended is no zombie for long
   if (const std::uint32_t rc = table_.look(); rc != 0) return {rc, 0, 0};
   const auto& links = table_.links();
-  if (links.size() > MaxDialUpConnections) return {RemoteError::TooManyConnections, 0, 0};
+  // Handles order by start time first: the oldest, as many as are named.
+  std::array<ConnectionHandle, MaxDialUpConnections> oldest;
+  const auto named =
+      std::partial_sort_copy(links.begin(), links.end(), oldest.begin(), oldest.end());
   Enumeration result;
-  result.count = static_cast<std::uint32_t>(links.size());
-  // Handles order by start time first.
-  if (!links.empty()) result.first = *std::min_element(links.begin(), links.end());
+  std::for_each(oldest.begin(), named, [&](ConnectionHandle h) { result.add(h); });
+  result.count = static_cast<std::uint32_t>(links.size());  // the rest are counted too
   return result;
 }
 

@@ -12,7 +12,8 @@ namespace varnel {
 
 using ConnectionHandle = std::uint64_t;
 
-// More dial-up connections than this make the enumeration an error.
+// An Enumeration names at most this many connections, the first and those after it; any more
+// are counted all the same.
 inline constexpr std::uint32_t MaxDialUpConnections = 32;
 
 // The longest a change may wait for the watcher's next look.
@@ -29,8 +30,6 @@ enum Code : std::uint32_t {
   Unavailable = 1,
   // A new connection is still being read, so the count is not known yet.
   Incomplete = 2,
-  // More than MaxDialUpConnections in one backend.
-  TooManyConnections = 3,
   // status(): no such connection, or it has ended, or its process is another one now.
   NoSuchConnection = 4,
   // status(): the connection's state cannot be read.
@@ -45,12 +44,21 @@ enum Code : std::uint32_t {
 
 struct Enumeration {
   std::uint32_t rc = 0;     // 0: success; any other value is an error
-  std::uint32_t count = 0;  // dial-up connections in any state
+  std::uint32_t count = 0;  // dial-up connections in any state, named or not
   ConnectionHandle first = 0;
-  // The connections after the first, as far as the backend tells them apart (one that knows
-  // only its first lists none): where the limit goes on when the first will not hang up.
+  // The connections after the first, oldest first, as many as `next` holds: where the limit goes
+  // on when the first will not hang up, and what tells a link that moved up from a new call.
   std::uint32_t listed = 0;
   std::array<ConnectionHandle, MaxDialUpConnections - 1> next{};
+
+  // Counts one more connection, given oldest first: the first, then listed while there is room.
+  void add(ConnectionHandle handle) {
+    if (count++ == 0) {
+      first = handle;
+    } else if (listed < next.size()) {
+      next[listed++] = handle;
+    }
+  }
 
   std::span<const ConnectionHandle> listedNext() const {
     return {next.data(), std::min<std::size_t>(listed, next.size())};

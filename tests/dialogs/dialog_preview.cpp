@@ -1,12 +1,15 @@
-// Opens the settings dialog on sample values, with "time-entry" its time entry over it, or with
-// "password" the password dialog, and leaves them open for a screenshot. Not a test;
+// Opens the settings dialog on the longest values of its fields, with "time-entry" its time
+// entry over it (999 hours 59 minutes 59 seconds), or with "password" the password dialog, and
+// leaves them open for a screenshot. Not a test;
 // tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
 
+#include "accounting/types.h"
 #include "dialogs/dialogs_qt.h"
+#include "dialogs/settings_exchange.h"
 #include "framework/qt_message_box.h"
 
 int main(int argc, char** argv) {
@@ -21,22 +24,24 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The longest value of every field, so that the pictures show whether each fits.
   varnel::SettingsData data;
-  data.AdvTimeI = 60;
-  data.AdvTimeP = 180;
+  data.AdvTimeI = varnel::MaxSeconds;
+  data.AdvTimeP = varnel::MaxSeconds;
   data.FmtTime = 2;
   data.ObsTime = 1;
-  data.HangUpTime = 36000;
-  data.passwordText = varnel::startingPasswordField("set");
-  data.ResetDay = 1;
-  data.TotalTimeI = 1830;
-  data.TotalTimeP = 3600;
+  data.HangUpTime = varnel::MaxSeconds;
+  data.passwordText = varnel::startingPasswordField("");
+  data.ResetDay = varnel::ResetDayMax;
+  data.TotalTimeI = varnel::MaxSeconds;
+  data.TotalTimeP = varnel::MaxSeconds;
 
   varnel::SettingsDialog dialog(data, messages, nullptr);
-  if (timeEntry) {
-    QTimer::singleShot(300, &dialog,
-                       [&] { dialog.command(varnel::SettingsControl::TotalTimePButton); });
-  }
+  QTimer::singleShot(300, &dialog, [&] {
+    // A new password of the most characters it may have.
+    QTest::keyClicks(dialog.control(varnel::SettingsControl::Password), "password");
+    if (timeEntry) dialog.command(varnel::SettingsControl::HangUpTimeButton);
+  });
   dialog.doModal();
   return 0;
 }

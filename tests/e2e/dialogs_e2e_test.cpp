@@ -1,4 +1,4 @@
-// The exit and settings commands on a real X server: the monitor object runs in this process
+// The exit and settings commands on a real X server: the program runs in this process
 // and gets its commands through its dispatcher, as the tray menu gives them; the dialogs and
 // message boxes are found by their titles and driven with the keyboard from outside.
 #include <gtest/gtest.h>
@@ -13,9 +13,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -83,9 +84,13 @@ class DialogsOnX : public testing::Test {
 
   void start(const QByteArray& profile) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    mock->forgetReads();  // the monitors of the tests before read the list too
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
+    // Up once its watcher has read the connections, as a user finds it.
+    ASSERT_TRUE(waitUntil([] { return mock->listRead(); })) << "the watcher read nothing";
   }
 
   // Runs a command inside an event loop of its own; gives the code the loop ended with when
@@ -109,13 +114,14 @@ class DialogsOnX : public testing::Test {
   // The program runs on when the monitor still answers its commands.
   bool runsOn() {
     monitor->command(command::showMonitor);
-    const bool shown = XRig::waitFor(
+    const bool shown = waitUntil(
         [] { return !rig->windowsNamed(QStringLiteral("Varnel Version 1.0")).isEmpty(); });
     monitor->command(command::hideMonitor);
     return shown;
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {
@@ -164,7 +170,7 @@ TEST_F(DialogsOnX, AWrongPasswordKeepsItRunningTheRightOneEndsIt) {
 TEST_F(DialogsOnX, ExitRightAfterAHangUpGetsTheGuardMessageAndRunsOn) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor(
+  ASSERT_TRUE(waitUntil(
       [&] { return monitor->window().controlText(MonitorControl::phoneStatus) == "通話中"; }));
   monitor->command(command::hangUpItem);
   QString shown;
@@ -189,7 +195,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(
-      XRig::waitFor([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
+      waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   WindowScript keys;
   keys.on(SettingsTitle, [] {
     // From OK: cancel, the reset day, the two units, the phone total and its button, the net
@@ -208,7 +214,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   EXPECT_EQ(rig->storedText("Settings/HangUpTime"), QStringLiteral("300"));
   EXPECT_EQ(window.controlText(MonitorControl::limitTime), "0時間 05分 00秒");
   EXPECT_EQ(window.controlText(MonitorControl::phoneTime), "0時間 00分 30秒");
-  EXPECT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }))
       << "the line was not hung up";
 }
 
@@ -217,6 +223,7 @@ class FromTheTray : public testing::Test {
  protected:
   void SetUp() override {
     mock->remove("1");
+    mock->forgetReads();  // the service served the tests before
     program.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
     program.setProcessEnvironment(rig->programEnvironment(mock->address()));
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -232,7 +239,7 @@ class FromTheTray : public testing::Test {
     ASSERT_TRUE(rig->writeProfile(profile));
     program.start(VARNEL_PROGRAM, {});
     ASSERT_TRUE(program.waitForStarted(5000));
-    ASSERT_TRUE(XRig::waitFor([&] { return icon().has_value(); })) << "no icon in the tray";
+    ASSERT_TRUE(waitUntil([&] { return icon().has_value(); })) << "no icon in the tray";
   }
 
   // The program's one small window at the bottom right: its icon in the tray.
@@ -246,20 +253,49 @@ class FromTheTray : public testing::Test {
     return std::nullopt;
   }
 
-  // Right press on the icon, then the entry's accelerator.
-  void menuEntry(const QString& accelerator) {
+  // The program's visible windows other than its icon: the open menu, when one is.
+  QStringList bigWindows() const {
+    QStringList out;
+    const auto found = rig->tool(
+        "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
+    for (const QString& w : found.value_or(QString()).split('\n', Qt::SkipEmptyParts)) {
+      const auto r = rig->clientRect(w);
+      if (r && r->width() > 32) out << w;
+    }
+    return out;
+  }
+
+  // Right press on the icon, then the entry's accelerator once the menu holds the keyboard. With
+  // `usable`, the menu is opened afresh until its entries show so: an open menu keeps the
+  // graying it opened with, and the watcher gives the program a line a moment after reading it.
+  void menuEntry(const QString& accelerator, const std::vector<bool>& usable = {}) {
     const auto at = icon();
     ASSERT_TRUE(at.has_value());
-    rig->click(at->x(), at->y(), 3);
-    // The menu's window is not always listed when it opens again, so a fixed pause, long
-    // enough for a loaded machine and well inside the exit's four-second guard after a hang-up.
-    XRig::waitFor([] { return false; }, 800);
+    const bool open = waitUntil(
+        [&] {
+          lastPress.waitOut();
+          rig->click(at->x(), at->y(), 3);
+          // A key pressed before the menu holds the keyboard goes elsewhere.
+          if (!waitUntil([] { return rig->keyboardGrabbed(); })) return false;
+          lastPress.handled();
+          if (usable.empty()) return true;
+          const auto shows = [&] {
+            const QStringList menu = bigWindows();
+            return menu.size() == 1 && rig->menuEntries(menu.front()) == usable;
+          };
+          if (waitUntil(shows, 3000)) return true;
+          rig->key("Escape");
+          EXPECT_TRUE(waitUntil([] { return !rig->keyboardGrabbed(); })) << "the menu stays";
+          return false;
+        },
+        30000);
+    ASSERT_TRUE(open) << "no menu; the program shows " << bigWindows().join(' ').toStdString();
     rig->key(accelerator);
   }
 
   // Waits for a window of the title, activates it and types the keys (xdotool names).
   bool answer(const QString& title, const QString& typed, const QString& keys) {
-    if (!XRig::waitFor([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
+    if (!waitUntil([&] { return !rig->windowsNamed(title).isEmpty(); })) return false;
     rig->tool("xdotool", {"windowactivate", "--sync", rig->windowsNamed(title).back()});
     if (!typed.isEmpty()) rig->type(typed);
     for (const QString& k : keys.split(' ', Qt::SkipEmptyParts)) rig->key(k);
@@ -269,6 +305,7 @@ class FromTheTray : public testing::Test {
   bool ended(int ms = 5000) { return program.waitForFinished(ms); }
 
   QProcess program;
+  SincePress lastPress;
 };
 
 TEST_F(FromTheTray, ExitEndsTheProgramWithZeroAndEverythingStored) {
@@ -300,9 +337,10 @@ TEST_F(FromTheTray, WithAPasswordAWrongOneKeepsItRunningTheRightOneEndsIt) {
 TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  XRig::waitFor([] { return false; }, 800);  // the watcher sees the line
-  menuEntry("h");
-  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not read";
+  // モニタを開く, 設定, バージョン情報, 接続 grayed, 切断, 終了.
+  menuEntry("h", {true, true, true, false, true, true});
+  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");
   ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
   EXPECT_FALSE(ended(1000));
@@ -315,13 +353,13 @@ TEST_F(FromTheTray, SettingsFromTheMenuAreStoredAndALowerLimitHangsUp) {
   ASSERT_TRUE(answer(SettingsTitle, {}, "Tab Tab Tab Tab Tab Tab Tab Tab Tab"));
   rig->type("300");
   for (const char* k : {"Tab", "Tab", "Tab", "Down", "Down", "space", "Return"}) rig->key(k);
-  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
   // The dialog is gone a moment before the values are saved.
-  EXPECT_TRUE(XRig::waitFor([] {
+  EXPECT_TRUE(waitUntil([] {
     return rig->storedText("Settings/FmtTime") == QStringLiteral("2") &&
            rig->storedText("Settings/HangUpTime") == QStringLiteral("300");
   })) << rig->profileText().toStdString();
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 3000))
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }))
       << "the line was not hung up";
 }
 
@@ -332,9 +370,9 @@ TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
   ASSERT_TRUE(answer(SettingsTitle, {}, "shift+Tab"));
   rig->type("pw1");
   rig->key("Return");
-  ASSERT_TRUE(XRig::waitFor([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return rig->windowsNamed(SettingsTitle).isEmpty(); }));
   // The dialog is gone before the hash is made and saved.
-  EXPECT_TRUE(XRig::waitFor(
+  EXPECT_TRUE(waitUntil(
       [] { return rig->storedText("Settings/Password").value_or("").startsWith("$argon2id$"); }));
   menuEntry("x");
   ASSERT_TRUE(answer(PasswordTitle, "pw1", "Return"));

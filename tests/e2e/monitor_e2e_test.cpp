@@ -1,5 +1,5 @@
 // The monitor window on a real X server with a real window manager, looked at from outside
-// with the X tools. The monitor object runs in this process, opened through its command
+// with the X tools. The program runs in this process, opened through its command
 // dispatcher as the tray menu will; the program itself is run once to see that it starts with
 // nothing shown.
 #include <gtest/gtest.h>
@@ -11,9 +11,11 @@
 #include <QScreen>
 #include <QTimer>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e_main.h"
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 namespace varnel::test {
 namespace {
@@ -54,23 +56,24 @@ class MonitorOnX : public testing::Test {
 
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
-    monitor = std::make_unique<Monitor>();
+    monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
+                                                      rig->profilePath(), mock->address()));
     monitor->create();
   }
 
-  // Opens the window as the tray menu's item does and waits until the window manager framed it.
+  // Opens the window as the tray menu's item does and waits until the window manager framed it
+  // and Qt has taken in the frame's place; the window's id, or nothing.
   QString show() {
     monitor->command(command::showMonitor);
     QString id;
-    XRig::waitFor([&] {
+    const bool framed = waitUntil([&] {
       const QStringList found = rig->windowsNamed(MonitorTitle);
       if (found.isEmpty()) return false;
       id = found.front();
-      return rig->frameRect(id).has_value();
+      const auto frame = rig->frameRect(id);
+      return frame && monitor->window().frameGeometry().topLeft() == frame->topLeft();
     });
-    // The frame may still be settling; give Qt its configure events.
-    XRig::pause(200);
-    return id;
+    return framed ? id : QString();
   }
 
   std::optional<QPoint> storedPos() const {
@@ -81,7 +84,8 @@ class MonitorOnX : public testing::Test {
     return QPoint(xy[0].toInt(), xy[1].toInt());
   }
 
-  std::unique_ptr<Monitor> monitor;
+  SystemClock clock;
+  std::unique_ptr<Program> monitor;
 };
 
 TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
@@ -109,7 +113,7 @@ TEST_F(MonitorOnX, OpensWithItsFrameAtTheStoredPlaceOnTopAndStoresAMove) {
   const QRect client = *rig->clientRect(id);
   const QPoint grip(frame.center().x(), (frame.top() + client.top()) / 2);
   ASSERT_TRUE(rig->drag(grip, grip + QPoint(60, 45)));
-  ASSERT_TRUE(XRig::waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const auto moved = rig->frameRect(id);
     return moved && moved->topLeft() != frame.topLeft() && storedPos() == moved->topLeft();
   })) << "stored "
@@ -148,7 +152,7 @@ TEST_F(MonitorOnX, AStoredPlaceOffTheScreenIsPulledBackWithTheWholeFrameOnIt) {
   start("[Settings]\nWinPos=\"990,750\"\n");
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
-  ASSERT_TRUE(XRig::waitFor([&] {
+  ASSERT_TRUE(waitUntil([&] {
     const QRect frame = *rig->frameRect(id);
     return frame.right() == 1023 && frame.bottom() == 767;
   })) << "frame at "
@@ -161,24 +165,32 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   bool seen = false;
-  QTimer::singleShot(300, [&] {
-    XRig::waitFor([&] { return !rig->windowsNamed(AboutTitle).isEmpty(); });
+  // Looks between rounds of whatever loop runs, the box's own once it is up; a wait in here
+  // would hold up the key that opens the box.
+  QTimer look;
+  look.setInterval(20);
+  QObject::connect(&look, &QTimer::timeout, [&] {
     const QStringList about = rig->windowsNamed(AboutTitle);
-    ASSERT_EQ(about.size(), 1);
+    if (about.isEmpty()) return;
+    look.stop();
     seen = true;
-    const QRect box = *rig->frameRect(about.front());
-    const QRect owner = *rig->frameRect(id);
-    EXPECT_LE(std::abs(box.center().x() - owner.center().x()), 2);
-    if (!screenshotDir().isEmpty()) {
-      rig->screenshot().copy(box.adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+    EXPECT_EQ(about.size(), 1);
+    const auto box = rig->frameRect(about.front());
+    const auto owner = rig->frameRect(id);
+    EXPECT_TRUE(box && owner);
+    if (box && owner) {
+      EXPECT_LE(std::abs(box->center().x() - owner->center().x()), 2);
+      if (!screenshotDir().isEmpty()) {
+        rig->screenshot().copy(box->adjusted(-8, -8, 8, 8)).save(screenshotDir() + "/about.png");
+      }
     }
-    ASSERT_TRUE(rig->key("Escape"));
+    EXPECT_TRUE(rig->key("Escape"));
   });
+  look.start();
   ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
   ASSERT_TRUE(rig->key("F1"));
-  XRig::waitFor([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); });
+  EXPECT_TRUE(waitUntil([&] { return seen && rig->windowsNamed(AboutTitle).isEmpty(); }));
   EXPECT_TRUE(seen);
-  EXPECT_TRUE(rig->windowsNamed(AboutTitle).isEmpty());
 }
 
 TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
@@ -189,7 +201,7 @@ TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
     ASSERT_FALSE(id.isEmpty());
     ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
     ASSERT_TRUE(rig->key(keys));
-    EXPECT_TRUE(XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
     EXPECT_TRUE(monitor->window().isHidden());
   }
 }
@@ -201,33 +213,42 @@ TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALi
   QWidget* button = monitor->window().control(MonitorControl::hangUpButton);
   EXPECT_FALSE(button->isEnabled());
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([&] { return button->isEnabled(); }));
+  ASSERT_TRUE(waitUntil([&] { return button->isEnabled(); }));
   const QPoint at = button->mapToGlobal(button->rect().center());
   ASSERT_TRUE(rig->click(at.x(), at.y()));
-  ASSERT_TRUE(XRig::waitFor([&] { return !mock->deactivateCalls().isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
-  EXPECT_TRUE(XRig::waitFor([&] { return !button->isEnabled(); })) << "the line went down";
+  EXPECT_TRUE(waitUntil([&] { return !button->isEnabled(); })) << "the line went down";
 
   // The tray menu's connect item, through the same dispatcher.
   const QString dialUp = mock->addProfile("dial-up", "gsm", 100);
   ASSERT_FALSE(dialUp.isEmpty());
   monitor->command(command::connect);
-  EXPECT_TRUE(XRig::waitFor([&] { return mock->activateCalls() == QStringList{dialUp}; }));
+  EXPECT_TRUE(waitUntil([&] { return mock->activateCalls() == QStringList{dialUp}; }));
 }
 
-// With a line up, so every field shows a text: the picture of the window, and the closing
-// notice painted at its place while the shutdown waits out the hang-up guard.
+// With a line up, so every field shows a text, and totals and a limit of 999 hours and some, so
+// each shows a text as long as its longest (the totals some seconds short of the cap, so that a
+// tick can be seen to move them): the picture of the window, and the closing notice painted at
+// its place while the shutdown waits out the hang-up guard.
 TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause) {
   start(
-      "[Settings]\nWinPos=\"300,200\"\nObsTime=2\nHangUpTime=3600\nFmtTime=2\n"
-      "[Data]\nResetDayNext=20991201\nTotalTimeP=5400\nTotalTimeI=1234\n");
+      "[Settings]\nWinPos=\"300,200\"\nObsTime=0\nHangUpTime=3599999\nFmtTime=2\n"
+      "[Data]\nResetDayNext=20991201\nTotalTimeP=3599959\nTotalTimeI=3599959\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   const QString id = show();
   ASSERT_FALSE(id.isEmpty());
   MonitorWindow& window = monitor->window();
   ASSERT_TRUE(
-      XRig::waitFor([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
-  XRig::pause(2500);  // a few ticks, for the running totals
+      waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
+  // A tick has moved the running totals.
+  const auto totals = [&] {
+    return std::vector<std::string>{window.controlText(MonitorControl::phoneTime),
+                                    window.controlText(MonitorControl::netTime),
+                                    window.controlText(MonitorControl::limitTime)};
+  };
+  const auto first = totals();
+  ASSERT_TRUE(waitUntil([&] { return totals() != first; }));
   const QRect frame = *rig->frameRect(id);
   const QImage shown = rig->screenshot();
   ASSERT_FALSE(shown.isNull());
@@ -240,7 +261,7 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
   // The hang-up starts the guard; the window is hidden, as it mostly is when the program ends.
   monitor->command(command::hangUpItem);
   monitor->command(command::hideMonitor);
-  XRig::waitFor([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); });
+  ASSERT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
   const QString path = rig->home() + "/notice.png";
   ASSERT_TRUE(rig->screenshotLater(2000, path));
   monitor->destroy();  // the notice, then the 4 s pause, then the watcher's stop
@@ -259,12 +280,14 @@ TEST_F(MonitorOnX, TheClosingNoticeIsPaintedAtTheWindowsPlaceDuringTheGuardPause
 
 TEST(Program, StartsWithNothingShownAndStoresTheCentredPlaceOfAWindowNeverOpened) {
   ASSERT_TRUE(rig->writeProfile({}));
+  mock->forgetReads();  // the monitors of the tests before read the list too
   QProcess program;
   program.setProcessEnvironment(rig->programEnvironment(mock->address()));
   program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   program.start(VARNEL_PROGRAM, {});
   ASSERT_TRUE(program.waitForStarted(5000));
-  XRig::pause(1500);
+  // Its watcher is up once it has read the connections: the start is over.
+  ASSERT_TRUE(waitUntil([] { return mock->listRead(); }));
   const auto visible = rig->tool(
       "xdotool", {"search", "--onlyvisible", "--pid", QString::number(program.processId())});
   EXPECT_TRUE(!visible || visible->trimmed().isEmpty()) << visible->toStdString();

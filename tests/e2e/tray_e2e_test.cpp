@@ -19,15 +19,21 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "e2e_main.h"
 
 namespace varnel::test {
 namespace {
 
-// A pause for what must not happen: nothing is there to wait for.
-void quietFor(int ms) {
-  XRig::waitFor([] { return false; }, ms);
+// The program has read the active connections: its watcher knows of them.
+testing::AssertionResult seen(const QStringList& names) {
+  for (const QString& name : names) {
+    if (!waitUntil([&] { return mock->activeRead(name); })) {
+      return testing::AssertionFailure() << "connection " << name.toStdString() << " not read";
+    }
+  }
+  return testing::AssertionSuccess();
 }
 
 // Children die with the test, even when it crashes.
@@ -76,7 +82,7 @@ class XEmbedTray : public testing::Test {
     ASSERT_TRUE(mock->startService());
     ASSERT_TRUE(rig->writeProfile(profile));
     program = std::make_unique<Program>();
-    ASSERT_TRUE(XRig::waitFor([&] { return findIcon(); })) << "no icon in the tray";
+    ASSERT_TRUE(waitUntil([&] { return findIcon(); })) << "no icon in the tray";
   }
 
   void TearDown() override {
@@ -102,23 +108,47 @@ class XEmbedTray : public testing::Test {
     return ids;
   }
 
-  // Right press on the icon; the menu's window, or nothing.
+  // Right press on the icon; the menu's window once it is up and holds the keyboard, or
+  // nothing.
   std::optional<QString> openMenu() {
     const QSet<QString> before = windowIds();
+    lastPress.waitOut();
     rig->click(iconAt.x(), iconAt.y(), 3);
     std::optional<QString> menu;
-    XRig::waitFor([&] {
-      for (const auto& [w, r] : program->windows()) {
-        if (!before.contains(w) && r.width() > 32) menu = w;
-      }
-      return menu.has_value();
-    });
+    if (!waitUntil([&] {
+          for (const auto& [w, r] : program->windows()) {
+            if (!before.contains(w) && r.width() > 32) menu = w;
+          }
+          return menu.has_value() && rig->keyboardGrabbed();
+        })) {
+      return std::nullopt;
+    }
+    lastPress.handled();
     return menu;
+  }
+
+  // Opens the menu until it shows the entries usable as `usable`, top to bottom: the watcher
+  // gives the program a new line a moment after it read it, and an open menu keeps the graying
+  // it opened with. The menu's window, or nothing.
+  std::optional<QString> openMenuShowing(const std::vector<bool>& usable) {
+    std::optional<QString> menu;
+    const bool shown = waitUntil(
+        [&] {
+          menu = openMenu();
+          if (!menu) return false;
+          // The entries are drawn a moment after the menu takes the keyboard.
+          if (waitUntil([&] { return rig->menuEntries(*menu) == usable; }, 3000)) return true;
+          keys({"Escape"});  // and open it afresh
+          EXPECT_TRUE(closes(*menu));
+          return false;
+        },
+        30000);
+    return shown ? menu : std::nullopt;
   }
 
   bool isOpen(const QString& window) const { return windowIds().contains(window); }
   bool closes(const QString& window) const {
-    return XRig::waitFor([&] { return !isOpen(window); });
+    return waitUntil([&] { return !isOpen(window); });
   }
 
   void keys(const QStringList& names) {
@@ -127,10 +157,10 @@ class XEmbedTray : public testing::Test {
 
   // Shown, in front and above ordinary windows.
   void expectMonitorInFront() {
-    ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }))
         << "the monitor window is not shown";
     const QString id = rig->windowsNamed(MonitorTitle).front();
-    EXPECT_TRUE(XRig::waitFor(
+    EXPECT_TRUE(waitUntil(
         [&] { return rig->tool("xdotool", {"getactivewindow"}).value_or("").trimmed() == id; }));
     EXPECT_TRUE(rig->property(id, "_NET_WM_STATE").value_or("").contains("_NET_WM_STATE_ABOVE"));
   }
@@ -138,6 +168,7 @@ class XEmbedTray : public testing::Test {
   std::unique_ptr<Program> program;
   QString icon;
   QPoint iconAt;
+  SincePress lastPress;
 };
 
 // Keyboard order over the usable entries: with no line モニタを開く, 設定, バージョン情報, 接続,
@@ -161,14 +192,15 @@ TEST_F(XEmbedTray, LeftPressShowsTheMonitorInFront) {
 
 TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
   const QString profile = mock->addProfile("dial", "gsm", 7);
-  const auto menu = openMenu();
-  ASSERT_TRUE(menu) << "no menu";
+  // 切断 grayed.
+  const auto menu = openMenuShowing({true, true, true, true, false, true});
+  ASSERT_TRUE(menu) << "no menu with no line";
   keys({"h"});  // grayed: the menu stays open and nothing is asked
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
   keys(FourthEntry);
   EXPECT_TRUE(closes(*menu));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->activateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->activateCalls().isEmpty(); }));
   EXPECT_EQ(mock->activateCalls(), QStringList{profile});
   EXPECT_TRUE(mock->deactivateCalls().isEmpty());
 }
@@ -176,11 +208,11 @@ TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
 TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
-  quietFor(600);  // the watcher polls every 200 ms
-  const auto menu = openMenu();
-  ASSERT_TRUE(menu) << "no menu";
+  ASSERT_TRUE(seen({"1", "2"}));
+  // モニタを開く, 設定, バージョン情報, 接続 grayed, 切断, 終了.
+  const auto menu = openMenuShowing({true, true, true, false, true, true});
+  ASSERT_TRUE(menu) << "no menu with the line up";
   if (!screenshotDir().isEmpty()) {
-    quietFor(300);  // painted
     // The menu and the icon below it, with a margin.
     const QRect area =
         rig->clientRect(*menu)->united(QRect(iconAt, QSize(1, 1))).adjusted(-16, -16, 16, 12);
@@ -193,14 +225,14 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   EXPECT_TRUE(isOpen(*menu));
   keys(FourthEntry);
   EXPECT_TRUE(closes(*menu));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
   EXPECT_TRUE(mock->activateCalls().isEmpty());
 }
 
 TEST_F(XEmbedTray, MenuClosedWithoutAChoiceSendsNothing) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  quietFor(600);
+  ASSERT_TRUE(seen({"1"}));
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu";
   keys({"Escape"});
@@ -223,8 +255,9 @@ TEST_F(XEmbedTray, AboutEntryOpensTheAboutBoxAndNoMenuOpensOverIt) {
   ASSERT_TRUE(menu) << "no menu";
   keys({"a"});
   EXPECT_TRUE(closes(*menu));
-  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QSet<QString> before = windowIds();
+  lastPress.waitOut();  // else the press is ignored as half of a double-click, box or no box
   rig->click(iconAt.x(), iconAt.y(), 3);
   quietFor(500);
   EXPECT_EQ(windowIds() - before, QSet<QString>{});
@@ -251,9 +284,9 @@ TEST_F(XEmbedTray, WithoutANotificationServiceTheCutOffShowsAtTheIcon) {
   start("[Settings]\nObsTime=1\nHangUpTime=1\n");
   const QSet<QString> before = windowIds();
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
-  ASSERT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }, 8000));
+  ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   std::optional<QRect> message;
-  EXPECT_TRUE(XRig::waitFor([&] {
+  EXPECT_TRUE(waitUntil([&] {
     for (const auto& [w, r] : program->windows()) {
       if (!before.contains(w) && r.width() > 32) message = r;
     }
@@ -271,7 +304,7 @@ TEST_F(XEmbedTray, IconComesBackWhenTheTrayRestarts) {
   const QString old = icon;
   ASSERT_TRUE(rig->restartTray());
   // Qt embeds a new window in the new tray.
-  EXPECT_TRUE(XRig::waitFor([&] { return findIcon() && icon != old; })) << "no icon again";
+  EXPECT_TRUE(waitUntil([&] { return findIcon() && icon != old; })) << "no icon again";
   const auto menu = openMenu();
   ASSERT_TRUE(menu) << "no menu from the new icon";
   keys({"Escape"});
@@ -303,7 +336,7 @@ class StatusNotifierPanel {
     dieWithTheTest(watcher_);
     daemon_.start("dbus-daemon", {"--session", "--nofork", "--print-address=1"});
     if (!daemon_.waitForStarted(5000) ||
-        !XRig::waitFor([&] { return daemon_.waitForReadyRead(50) || daemon_.canReadLine(); })) {
+        !waitUntil([&] { return daemon_.waitForReadyRead(50) || daemon_.canReadLine(); })) {
       return false;
     }
     address = QString::fromUtf8(daemon_.readLine()).trimmed();
@@ -316,7 +349,7 @@ class StatusNotifierPanel {
     bus_ = std::make_unique<QDBusConnection>(
         QDBusConnection::connectToBus(address, QStringLiteral("panel")));
     return watcher_.waitForStarted(5000) && bus_->isConnected() &&
-           XRig::waitFor([&] { return bus_->interface()->isServiceRegistered(Watcher).value(); },
+           waitUntil([&] { return bus_->interface()->isServiceRegistered(Watcher).value(); },
                          10000) &&
            call(Watcher, WatcherPath, Mock, "AddProperty",
                 {Watcher, "IsStatusNotifierHostRegistered",
@@ -378,7 +411,7 @@ class StatusNotifierTray : public testing::Test {
     ASSERT_TRUE(rig->writeProfile({}));
     ASSERT_TRUE(panel.start()) << "no stand-in watcher";
     program = std::make_unique<Program>(panel.address);
-    ASSERT_TRUE(XRig::waitFor([&] { return !(item = panel.registeredItem()).isEmpty(); }))
+    ASSERT_TRUE(waitUntil([&] { return !(item = panel.registeredItem()).isEmpty(); }))
         << "the item did not register with the watcher";
   }
 
@@ -448,7 +481,7 @@ TEST_F(StatusNotifierTray, ActivateOpensTheMonitorWindow) {
   EXPECT_TRUE(rig->windowsNamed(MonitorTitle).isEmpty());
   ASSERT_TRUE(
       panel.call(item, "/StatusNotifierItem", "org.kde.StatusNotifierItem", "Activate", {0, 0}));
-  EXPECT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !rig->windowsNamed(MonitorTitle).isEmpty(); }));
 }
 
 TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
@@ -465,8 +498,13 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
 
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
-  quietFor(600);  // the watcher polls every 200 ms
-  const QList<PanelEntry> lineUp = openMenu();
+  ASSERT_TRUE(seen({"1", "2"}));
+  // The watcher gives the program the lines a moment after it read them.
+  QList<PanelEntry> lineUp;
+  ASSERT_TRUE(waitUntil([&] {
+    lineUp = openMenu();
+    return lineUp.size() == 10 && lineUp[7].enabled;
+  })) << "切断 never usable";
   EXPECT_EQ(shown(lineUp),
             (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "バージョン情報(_A)", "-",
                          "接続(_D) (grayed)", "切断(_H)", "-", "終了(_X)"}));
@@ -476,7 +514,7 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
                  {lineUp[7].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
-  EXPECT_TRUE(XRig::waitFor([] { return !mock->deactivateCalls().isEmpty(); }));
+  EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
 }
 
@@ -487,7 +525,7 @@ TEST_F(StatusNotifierTray, WhileTheAboutBoxIsOpenEveryEntryIsGrayed) {
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
                  {entries[4].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
-  ASSERT_TRUE(XRig::waitFor([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
+  ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QList<PanelEntry> overTheBox = openMenu();
   ASSERT_EQ(overTheBox.size(), 10);
   for (const PanelEntry& e : overTheBox) {

@@ -1,19 +1,29 @@
 #include "x_rig.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QThread>
+#include <xcb/xcb.h>
+
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace varnel::test {
 
 namespace {
 
-constexpr int StartTimeoutMs = 5000;
+// A bound for failing only: a loaded machine can take many seconds to bring a server up.
+constexpr int StartTimeoutMs = 20000;
+
+// Says which step of the start failed; false.
+bool failed(const char* what) {
+  std::fprintf(stderr, "X rig: %s\n", what);
+  return false;
+}
 
 std::optional<int> number(const QString& text, const QString& label) {
   const auto m =
@@ -54,11 +64,12 @@ bool XRig::start(bool withTray) {
   QDir().mkpath(configHome());
   QDir().mkpath(home() + "/run");
   QFile::setPermissions(home() + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  for (const char* dir : {"/proc", "/run", "/sys"}) QDir().mkpath(machineRoot() + dir);
 
   // Xvfb picks a free display and writes its number to the descriptor given, here its output.
   if (!startProcess(xvfb_, "Xvfb",
                     {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
-    return false;
+    return failed("Xvfb did not start");
   }
   QDeadlineTimer deadline(StartTimeoutMs);
   QByteArray out;
@@ -68,18 +79,20 @@ bool XRig::start(bool withTray) {
   }
   bool ok = false;
   const int n = out.trimmed().toInt(&ok);
-  if (!ok) return false;
+  if (!ok) return failed("Xvfb told no display number");
   display_ = QStringLiteral(":%1").arg(n);
 
-  if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) return false;
+  if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) {
+    return failed("openbox did not start");
+  }
   // The window manager is up once it has announced itself on the root window.
-  if (!waitFor(
+  if (!waitUntil(
           [&] {
             const auto check = tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
             return check && check->contains("window id");
           },
           StartTimeoutMs)) {
-    return false;
+    return failed("openbox did not announce itself");
   }
   return !withTray || startTray();
 }
@@ -88,14 +101,15 @@ bool XRig::startTray() {
   if (!startProcess(tray_, "trayer",
                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
                      "24", "--transparent", "false"})) {
-    return false;
+    return failed("trayer did not start");
   }
-  return waitFor(
-      [&] {
-        const auto found = tool("xdotool", {"search", "--class", "trayer"});
-        return found && !found->isEmpty();
-      },
-      StartTimeoutMs);
+  return waitUntil(
+             [&] {
+               const auto found = tool("xdotool", {"search", "--class", "trayer"});
+               return found && !found->isEmpty();
+             },
+             StartTimeoutMs) ||
+         failed("trayer showed no window");
 }
 
 bool XRig::restartTray() {
@@ -152,6 +166,7 @@ QProcessEnvironment XRig::programEnvironment(const QString& busAddress) const {
   env.insert("XDG_CONFIG_HOME", configHome());
   env.insert("XDG_RUNTIME_DIR", home() + "/run");
   env.insert("DBUS_SYSTEM_BUS_ADDRESS", busAddress);
+  env.insert("VARNEL_TEST_ROOT", machineRoot());
   env.remove("DBUS_SESSION_BUS_ADDRESS");
   env.remove("WAYLAND_DISPLAY");
   return env;
@@ -221,6 +236,55 @@ std::optional<QString> XRig::property(const QString& window, const QString& name
   return out->mid(at + 1).trimmed();
 }
 
+bool XRig::keyboardGrabbed() const {
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(
+      xcb_connect(display_.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+  // A grab on a window never mapped: the server answers AlreadyGrabbed while another client
+  // holds the keyboard and NotViewable otherwise, and grants nothing either way.
+  const xcb_window_t unmapped = xcb_generate_id(c.get());
+  xcb_create_window(c.get(), XCB_COPY_FROM_PARENT, unmapped, root, 0, 0, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+  const std::unique_ptr<xcb_grab_keyboard_reply_t, decltype(&std::free)> reply(
+      xcb_grab_keyboard_reply(c.get(),
+                              xcb_grab_keyboard(c.get(), 0, unmapped, XCB_CURRENT_TIME,
+                                                XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                              nullptr),
+      &std::free);
+  return reply && reply->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
+std::optional<std::vector<bool>> XRig::menuEntries(const QString& window) const {
+  const auto area = clientRect(window);
+  if (!area) return std::nullopt;
+  const QImage shot = screenshot();
+  if (shot.isNull()) return std::nullopt;
+  // Inside the menu's border; the text is black when usable and light gray when grayed, on
+  // white. A separator is a line a row or two high, a line of text many rows.
+  const QRect r = area->adjusted(2, 2, -2, -2).intersected(shot.rect());
+  constexpr int Blank = 250, UsableText = 100, JoinedRows = 3, TextRows = 5;
+  std::vector<bool> entries;
+  int darkest = 255, first = 0, last = -JoinedRows - 1;
+  const auto endEntry = [&] {
+    if (darkest < Blank && last - first + 1 >= TextRows) entries.push_back(darkest < UsableText);
+    darkest = 255;
+  };
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    int low = 255;
+    for (int x = r.left(); x <= r.right(); ++x) low = std::min(low, qGray(shot.pixel(x, y)));
+    if (low >= Blank) continue;
+    if (y - last > JoinedRows) {
+      endEntry();
+      first = y;
+    }
+    darkest = std::min(darkest, low);
+    last = y;
+  }
+  endEntry();
+  return entries;
+}
+
 bool XRig::click(int x, int y, int button) const {
   return tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click",
                           QString::number(button)})
@@ -275,16 +339,12 @@ QImage XRig::waitForScreenshot(int timeoutMs) {
   return QImage(laterPath_);
 }
 
-bool XRig::waitFor(const std::function<bool()>& holds, int ms) {
-  QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    if (QCoreApplication::instance() != nullptr) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    QThread::msleep(20);
+void SincePress::waitOut() const {
+  // A margin for the program's own clock, which it reads a moment after the event came.
+  constexpr qint64 Margin = 100;
+  if (timer_.isValid() && timer_.elapsed() < DoubleClickMs + Margin) {
+    quietFor(static_cast<int>(DoubleClickMs + Margin - timer_.elapsed()));
   }
-  return true;
 }
 
 }  // namespace varnel::test

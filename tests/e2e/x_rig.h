@@ -6,9 +6,10 @@
 //
 // Usage: start() once, then either run the real binary with programEnvironment(), or make Qt
 // objects in the test's own process after useInThisProcess() (before the QApplication).
-// The NetworkManager stand-in is tests/watch/nm_mock.h; pass its address to the environment.
+// The NetworkManager stand-in is tests/support/nm_mock.h; pass its address to the environment.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPoint>
 #include <QProcess>
@@ -17,14 +18,33 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <functional>
 #include <optional>
+#include <vector>
+
+#include "wait.h"
 
 namespace varnel::test {
 
 // The monitor window's and the About box's titles, which the tests find them by.
 inline const QString MonitorTitle = QStringLiteral("Varnel Version 1.0");
 inline const QString AboutTitle = QStringLiteral("Varnel のバージョン情報");
+
+// Qt's double-click interval where no desktop settings give one: a press on the tray icon this
+// soon after the one before is the second half of a double-click and opens no menu.
+inline constexpr int DoubleClickMs = 400;
+
+// Since the program last took a press on its icon: a right press counts as a new one only
+// once this has passed the double-click interval. Start it when the press was seen handled
+// (its menu open), as the program stamps the press no later than that.
+class SincePress {
+ public:
+  void handled() { timer_.start(); }
+  // Runs the event loop until a new press would count as one.
+  void waitOut() const;
+
+ private:
+  QElapsedTimer timer_;
+};
 
 // Where the screenshot script wants the pictures; empty in an ordinary run.
 inline QString screenshotDir() {
@@ -49,6 +69,9 @@ class XRig {
   QString home() const { return home_.path(); }
   QString configHome() const { return home_.path() + "/config"; }
   QString profilePath() const { return configHome() + "/Quillfen/Varnel.conf"; }
+  // An empty machine: proc, run and sys directories with nothing in them, no pppd, no pon. The
+  // program sees it in place of / (VARNEL_TEST_ROOT), so the machine's own pppd never counts.
+  QString machineRoot() const { return home_.path() + "/machine"; }
   // Writes the profile the program will read (INI text); removes it for an empty text.
   bool writeProfile(const QByteArray& text) const;
   QString profileText() const;
@@ -56,7 +79,8 @@ class XRig {
   std::optional<QString> storedText(const QString& key) const;
 
   // The environment of a program on this desktop: DISPLAY, the X11 platform, the throw-away
-  // home, no session bus (so the tray takes the XEmbed path), the system bus at busAddress.
+  // home and machine, no session bus (so the tray takes the XEmbed path), the system bus at
+  // busAddress.
   QProcessEnvironment programEnvironment(const QString& busAddress) const;
   // The same for the calling process itself.
   void useInThisProcess(const QString& busAddress) const;
@@ -74,6 +98,14 @@ class XRig {
   // A property as xprop prints it after the "=", e.g. "_NET_WM_STATE" gives
   // "_NET_WM_STATE_ABOVE, ..."; nullopt when it is not set.
   std::optional<QString> property(const QString& window, const QString& name) const;
+  // Whether some client holds the keyboard, as an open popup menu does: keys pressed now go to
+  // it. Asked without ever taking the grab, so the asking cannot keep a menu from its keys.
+  bool keyboardGrabbed() const;
+
+  // The entries of a popup menu as it shows them, top to bottom: whether each is drawn in
+  // the ordinary text colour (usable) rather than grayed. Read from the screen: rows of text
+  // between blank rows and the separators' lines. Nothing when the picture could not be taken.
+  std::optional<std::vector<bool>> menuEntries(const QString& window) const;
 
   bool click(int x, int y, int button = 1) const;
   // Presses the button at `from`, moves the pointer to `to` in a few steps and lets go.
@@ -87,13 +119,6 @@ class XRig {
   // itself is blocked); wait with waitForScreenshot.
   bool screenshotLater(int delayMs, const QString& savePath);
   QImage waitForScreenshot(int timeoutMs = 10000);
-
-  // Polls until `holds` or until ms have passed, running the calling thread's event loop.
-  static bool waitFor(const std::function<bool()>& holds, int ms = 5000);
-  // Runs the event loop for ms, for things that have no sign to wait for.
-  static void pause(int ms) {
-    waitFor([] { return false; }, ms);
-  }
 
  private:
   bool startTray();

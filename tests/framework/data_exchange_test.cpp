@@ -8,7 +8,7 @@
 #include <ostream>
 #include <string>
 
-#include "accounting/types.h"
+#include "base/time_types.h"
 
 namespace varnel {
 namespace {
@@ -135,10 +135,7 @@ TEST(SaveText, StoresTheTextAndRefusesMoreThanTheLimitInBytes) {
   EXPECT_EQ(password, "パスワード");
 }
 
-TEST(FormatMessage, FillsBothPlaceholdersOnly) {
-  EXPECT_EQ(formatMessage("%2-%1-%1", "a", "b"), "b-a-a");
-  EXPECT_EQ(formatMessage("%1 of %2", "%2", "x"), "%2 of x");
-  EXPECT_EQ(formatMessage("100% %3 %", "x"), "100% %3 %");
+TEST(FormatUnsigned, ShowsTheWholeRange) {
   EXPECT_EQ(formatUnsigned(4294967295u), "4294967295");
 }
 

@@ -7,6 +7,7 @@
 
 #include "mock_bus.h"
 #include "notification_mock.h"
+#include "wait.h"
 
 namespace varnel::test {
 namespace {
@@ -35,7 +36,7 @@ class Notifications : public testing::Test {
 
 TEST_F(Notifications, ReachTheServiceAsVarnelWithItsIconAndTheBodyAsText) {
   notifier->notify("回線を切断できません", "理由: <b>&</b>");
-  ASSERT_TRUE(settle([&] { return !mock.notifyCalls().empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !mock.notifyCalls().empty(); }));
   const auto calls = mock.notifyCalls();
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].appName, "Varnel");
@@ -45,14 +46,14 @@ TEST_F(Notifications, ReachTheServiceAsVarnelWithItsIconAndTheBodyAsText) {
   EXPECT_EQ(calls[0].body, "理由: &lt;b&gt;&amp;&lt;/b&gt;");
   EXPECT_EQ(calls[0].hints.value("desktop-entry").toString(), "varnel");
   EXPECT_EQ(calls[0].timeout, -1);
-  settle([] { return false; }, 200);  // a reply that came would not reach the tray either
+  waitUntil([] { return false; }, 200);  // a reply that came would not reach the tray either
   EXPECT_TRUE(tray.shown.isEmpty());
 }
 
 TEST_F(Notifications, WithoutAServiceGoToTheTray) {
   mock.stopService();
   notifier->notify("回線を切断しました", "本文");
-  ASSERT_TRUE(settle([&] { return !tray.shown.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !tray.shown.isEmpty(); }));
   EXPECT_EQ(tray.shown, QStringList{"回線を切断しました|本文"});
 }
 
@@ -60,7 +61,7 @@ TEST_F(Notifications, AFrozenServiceIsNotWaitedForAndTheTrayTakesOverAfterTheTim
   ASSERT_TRUE(mock.freeze());
   notifier->notify("まもなく上限です", "本文");
   EXPECT_TRUE(tray.shown.isEmpty());  // notify() came back before any answer
-  ASSERT_TRUE(settle([&] { return !tray.shown.isEmpty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !tray.shown.isEmpty(); }));
   EXPECT_EQ(tray.shown, QStringList{"まもなく上限です|本文"});
   ASSERT_TRUE(mock.thaw());
 }

@@ -78,12 +78,13 @@ TEST(DialogFont, IsTheJapanesePGothicAskedForByTheTemplateName) {
   EXPECT_EQ(font.family(), qt(t::FontFamily));
   EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
   EXPECT_EQ(QFontInfo(font).pointSize(), 9);
-  // 9 pt at 96 dpi: 12 pixels; the letters of IPAPGothic average 6 to 7 pixels.
+  // 9 pt at 96 dpi: 12 pixels. The letters of IPAPGothic average 7 pixels and its digits take
+  // 7.5, so the units grow to a digit and a pixel, 9 across, and down alike from 13 to 17.
   const DialogBase base = dialogBase(font);
-  EXPECT_GE(base.x, 5);
-  EXPECT_LE(base.x, 8);
-  EXPECT_GE(base.y, 12);
-  EXPECT_LE(base.y, 16);
+  EXPECT_GE(base.x, 8);
+  EXPECT_LE(base.x, 10);
+  EXPECT_GE(base.y, 15);
+  EXPECT_LE(base.y, 19);
 }
 
 TEST(DialogUnits, ScaleByAQuarterAcrossAndAnEighthDownRounded) {
@@ -224,7 +225,7 @@ TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
     const auto* field = dialog.control<QLineEdit>(id);
     auto* edit = new QLineEdit(&plain);
     edit->setGeometry(field->geometry());
-    edit->setTextMargins(-1, 0, -1, 0);
+    edit->setTextMargins(-2, 0, -2, 0);  // the builder takes back QLineEdit's own 2 pixels
     edit->setReadOnly(true);
     edit->setAlignment(field->alignment());
     framed.push_back(edit);
@@ -427,12 +428,12 @@ TEST(FieldValidator, LimitsTypingAndPastingToTheField) {
        {},
        QStringLiteral("999"),
        QStringLiteral("999")},
-      {"the limit field holds 359999",
+      {"the limit field holds 3599999",
        &t::SettingsDialog,
        sc::HangUpTime,
        {},
-       QStringLiteral("359999"),
-       QStringLiteral("359999")},
+       QStringLiteral("3599999"),
+       QStringLiteral("3599999")},
       {"a field that does not scroll stops at its width",
        &t::TimeEntryDialog,
        tc::minutes,

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text.h"
 #include "framework/error_log.h"
 #include "store/qsettings_profile.h"
 #include "store/value_text.h"
@@ -129,7 +130,7 @@ testing::AssertionResult holdsWholeRounds(const std::map<std::string, std::strin
   for (const std::string& key : kIntKeys) {
     const auto found = values.find(key);
     if (found == values.end()) return testing::AssertionFailure() << key << " missing";
-    const auto number = parseStoredInt(found->second);
+    const auto number = parseDigits(found->second);
     if (!number) return testing::AssertionFailure() << key << "=" << found->second;
     rounds.push_back(*number);
   }

@@ -2,39 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <optional>
 #include <ostream>
 #include <string_view>
 
 namespace varnel {
 namespace {
-
-struct IntCase {
-  std::string_view text;
-  std::optional<std::uint32_t> value;
-};
-
-std::ostream& operator<<(std::ostream& os, const IntCase& c) {
-  return os << '"' << c.text << '"';
-}
-
-class StoredInt : public testing::TestWithParam<IntCase> {};
-
-TEST_P(StoredInt, OnlyPlainUnsigned32BitDecimalsAreIntegers) {
-  EXPECT_EQ(parseStoredInt(GetParam().text), GetParam().value);
-}
-
-INSTANTIATE_TEST_SUITE_P(Texts, StoredInt,
-                         testing::Values(IntCase{"0", 0u}, IntCase{"180", 180u}, IntCase{"007", 7u},
-                                         IntCase{"4294967295", 4294967295u},
-                                         IntCase{"4294967296", std::nullopt},
-                                         IntCase{"99999999999999999999", std::nullopt},
-                                         IntCase{"", std::nullopt}, IntCase{"-1", std::nullopt},
-                                         IntCase{"+1", std::nullopt}, IntCase{"12a", std::nullopt},
-                                         IntCase{"abc", std::nullopt}, IntCase{"1 2", std::nullopt},
-                                         IntCase{"0x10", std::nullopt},
-                                         IntCase{"1.5", std::nullopt}));
 
 struct PosCase {
   std::string_view text;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -123,11 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::PrintToStringParamName());
 
 // What one look finds: `count` links, the first `first`, connected or not (0 for a status
-// that cannot be read).
+// that cannot be read), and those listed after it.
 struct Found {
   std::uint32_t count;
   ConnectionHandle first;
   int connected;
+  std::vector<ConnectionHandle> next = {};
 };
 
 struct TwoLooksCase {
@@ -145,13 +147,15 @@ std::ostream& operator<<(std::ostream& os, const TwoLooksCase& c) {
 
 class TwoLooks : public testing::TestWithParam<TwoLooksCase> {};
 
-TEST_P(TwoLooks, ANewOnlyLinkIsANewCall) {
+TEST_P(TwoLooks, AFirstLinkTheLastLookDidNotFindIsANewCall) {
   const TwoLooksCase& c = GetParam();
   WatcherRig rig;
   FakeRemote remote;
   ConnectionWatcher watcher(remote, rig.flags, rig.poster, rig.clock, rig.box);
   for (const Found& f : {c.before, c.after}) {
-    remote.set({0, f.count, f.first});
+    Enumeration e{0, f.count, f.first, static_cast<std::uint32_t>(f.next.size())};
+    std::ranges::copy(f.next, e.next.begin());
+    remote.set(e);
     remote.setStatus(f.first, f.connected == 0 ? ConnectionStatus{5, false}
                                                : ConnectionStatus{0, f.connected > 0});
     rig.poster.posts.clear();
@@ -179,8 +183,15 @@ INSTANTIATE_TEST_SUITE_P(
         TwoLooksCase{"ConnectedThenTwoNew", {1, 5, 1}, {2, 6, -1},
                      {N::NetDown, N::LineDown, N::LineUp}, 1, 0},
         TwoLooksCase{"SameLink", {1, 5, 1}, {1, 5, 1}, {}, 1, 1},
-        TwoLooksCase{"TheSecondMovesUp", {2, 5, 1}, {1, 6, 1}, {}, 1, 1},
-        TwoLooksCase{"TheSecondMovesUpNotConnected", {2, 5, 1}, {1, 6, -1}, {N::NetDown}, 1, 0}),
+        TwoLooksCase{"TheSecondMovesUp", {2, 5, 1, {6}}, {1, 6, 1}, {}, 1, 1},
+        TwoLooksCase{"TheSecondMovesUpNotConnected", {2, 5, 1, {6}}, {1, 6, -1}, {N::NetDown}, 1,
+                     0},
+        TwoLooksCase{"TheThirdMovesUpPastANewOne", {3, 5, 1, {6, 9}}, {2, 9, 1, {12}}, {}, 1, 1},
+        // Quick redials while another link is up: a new first is a new call, whatever the count.
+        TwoLooksCase{"TwoThenANewOne", {2, 5, 1, {6}}, {1, 7, 1},
+                     {N::NetDown, N::LineDown, N::LineUp, N::NetUp}, 1, 1},
+        TwoLooksCase{"TwoThenTwoNew", {2, 5, 1, {6}}, {2, 7, -1, {8}},
+                     {N::NetDown, N::LineDown, N::LineUp}, 1, 0}),
     testing::PrintToStringParamName());
 
 // Stands in for a failed thread creation, noting whether the flag was already up.

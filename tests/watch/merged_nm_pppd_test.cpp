@@ -9,6 +9,7 @@
 #include "fakes.h"
 #include "nm_test_support.h"
 #include "pppd_fake_root.h"
+#include "wait.h"
 #include "watch/connection_watcher.h"
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
@@ -47,7 +48,7 @@ class MergedSources : public NmBackendTest {
   // Polls until the view finds `count` links, the event loop keeping NetworkManager's snapshot
   // current meanwhile.
   bool pollsTo(std::uint32_t count) {
-    return settle([&] {
+    return waitUntil([&] {
       watcher->pollOnce();
       const Enumeration e = view->enumerate();
       return e.rc == 0 && e.count == count;
@@ -131,7 +132,7 @@ TEST_F(MergedSources, OneConnectDialsOnce) {
   LineControl line(*view, clock, lastHangUp);
 
   line.connect();  // no dial-up profile
-  ASSERT_TRUE(settle([&] { return !launcher.started.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !launcher.started.empty(); }));
   EXPECT_EQ(launcher.started.front().first, PppdFakeRoot::Pon);
   EXPECT_TRUE(mock.activateCalls().isEmpty());
 
@@ -144,9 +145,9 @@ TEST_F(MergedSources, OneConnectDialsOnce) {
   line.hangUp();
   ASSERT_TRUE(pollsTo(0));
   mock.stopService();
-  ASSERT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  ASSERT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   line.connect();  // no NetworkManager
-  ASSERT_TRUE(settle([&] { return launcher.started.size() == 2; }));
+  ASSERT_TRUE(waitUntil([&] { return launcher.started.size() == 2; }));
 }
 
 }  // namespace

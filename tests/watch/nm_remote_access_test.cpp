@@ -12,6 +12,7 @@
 
 #include "fakes.h"
 #include "nm_test_support.h"
+#include "wait.h"
 #include "watch/line_control.h"
 #include "watch/nm_values.h"
 
@@ -62,15 +63,19 @@ std::ostream& operator<<(std::ostream& os, ListOrder o) {
 
 class FirstConnection : public NmBackendTest, public testing::WithParamInterface<ListOrder> {};
 
-// 9 and 10 also tell a numeric order from a textual one.
-TEST_P(FirstConnection, IsTheOldestWhateverTheListOrder) {
+// 9, 10 and 11 also tell a numeric order from a textual one.
+TEST_P(FirstConnection, IsTheOldestWhateverTheListOrderAndTheRestFollowInAge) {
   ASSERT_TRUE(mock.addDialUp("9", "gsm", Activating));
   ASSERT_TRUE(mock.addDialUp("10", "pppoe", Activated));
+  ASSERT_TRUE(mock.addDialUp("11", "cdma", Activating));
   if (GetParam() == ListOrder::NewestFirst) {
-    ASSERT_TRUE(mock.setActiveOrder({"10", "9"}));
+    ASSERT_TRUE(mock.setActiveOrder({"11", "10", "9"}));
   }
   open(SignalsOnly);
-  ASSERT_TRUE(settlesTo(2, "9"));
+  ASSERT_TRUE(settlesTo(3, "9"));
+  const Enumeration e = backend->enumerate();
+  EXPECT_EQ(std::vector(e.listedNext().begin(), e.listedNext().end()),
+            (std::vector<ConnectionHandle>{10, 11}));
   EXPECT_TRUE(settlesConnected("9", false));
   EXPECT_TRUE(settlesConnected("10", true));
 }
@@ -79,12 +84,16 @@ INSTANTIATE_TEST_SUITE_P(Orders, FirstConnection,
                          testing::Values(ListOrder::OldestFirst, ListOrder::NewestFirst),
                          testing::PrintToStringParamName());
 
-TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreAnEnumerationError) {
-  for (int i = 1; i <= 33; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
+TEST_F(NmBackendTest, MoreThan32DialUpConnectionsAreCountedAndTheOldestListed) {
+  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(mock.addDialUp(QString::number(i), "gsm", Activated));
   open(SignalsOnly);
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::TooManyConnections; }));
+  ASSERT_TRUE(settlesTo(40, "1"));
+  const Enumeration e = backend->enumerate();
+  ASSERT_EQ(e.listedNext().size(), 31u);
+  EXPECT_EQ(e.listedNext().front(), 2u);
+  EXPECT_EQ(e.listedNext().back(), 32u);
   ASSERT_TRUE(mock.remove("1"));
-  EXPECT_TRUE(settlesTo(32, "2"));
+  EXPECT_TRUE(settlesTo(39, "2"));
 }
 
 class StateChange : public NmBackendTest, public testing::WithParamInterface<Announce> {};
@@ -203,7 +212,7 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   ASSERT_TRUE(settlesTo(0));
   const auto activates = [&] { return !mock.activateCalls().isEmpty(); };
   backend->attemptConnect();  // no dial-up profile at all
-  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.heard.empty(); }));
   EXPECT_EQ(listener.heard, std::vector<std::string>{"nothing to dial"});
   EXPECT_FALSE(activates());
   listener.heard.clear();
@@ -214,14 +223,14 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   mock.addProfile("dun", "bluetooth", 200, "dun");
   backend->attemptConnect();
   EXPECT_EQ(mock.activateCalls(), QStringList{});
-  ASSERT_TRUE(settle(activates));
+  ASSERT_TRUE(waitUntil(activates));
   EXPECT_EQ(mock.activateCalls(), QStringList{dsl});
   ASSERT_TRUE(settlesTo(1));
   const auto first = QString::number(backend->enumerate().first);
   EXPECT_TRUE(settlesConnected(first, true));
 
   backend->attemptConnect();  // already up: asking again would redial it
-  EXPECT_FALSE(settle([&] { return mock.activateCalls().size() > 1; }, 500));
+  EXPECT_FALSE(waitUntil([&] { return mock.activateCalls().size() > 1; }, 500));
   EXPECT_TRUE(listener.heard.empty());  // taken: nothing to tell
 }
 
@@ -235,7 +244,7 @@ TEST_F(NmBackendTest, ARefusedConnectIsReportedInTheServicesWords) {
   ASSERT_TRUE(settlesTo(0));
 
   backend->attemptConnect();
-  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.heard.empty(); }));
   EXPECT_EQ(listener.heard,
             std::vector<std::string>{"connect refused: Not authorized to control networking."});
   EXPECT_EQ(mock.activateCalls(), QStringList{gsm});
@@ -252,14 +261,14 @@ TEST_F(NmBackendTest, EachHangUpIsAnsweredTakenOrRefused) {
 
   backend->hangUp(8);
   EXPECT_TRUE(listener.heard.empty());  // the answer is not waited for
-  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.heard.empty(); }));
   EXPECT_EQ(listener.heard, std::vector<std::string>{"accepted 8"});
   ASSERT_TRUE(settlesTo(1, "9"));
 
   ASSERT_TRUE(mock.refuseDeactivate("org.freedesktop.NetworkManager.PermissionDenied",
                                     "Not authorized to deactivate connections"));
   backend->hangUp(9);
-  ASSERT_TRUE(settle([&] { return listener.heard.size() > 1; }));
+  ASSERT_TRUE(waitUntil([&] { return listener.heard.size() > 1; }));
   EXPECT_EQ(listener.heard,
             (std::vector<std::string>{"accepted 8",
                                       "refused 9: Not authorized to deactivate connections"}));
@@ -306,14 +315,14 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   ASSERT_TRUE(mock.freeze());
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   // A frozen service may have a profile to dial: neither dialled nor left to another source.
   RecordingHangUpListener listener;
   backend->setHangUpListener(&listener);
   backend->attemptConnect();
-  ASSERT_TRUE(settle([&] {
+  ASSERT_TRUE(waitUntil([&] {
     return std::find_if(listener.heard.begin(), listener.heard.end(), [](const std::string& h) {
              return h.starts_with("connect refused: ");
            }) != listener.heard.end();
@@ -333,12 +342,12 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.stopService();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   backend->hangUp(5);
   RecordingHangUpListener listener;
   backend->setHangUpListener(&listener);
   backend->attemptConnect();  // no NetworkManager: another source may dial
-  ASSERT_TRUE(settle([&] { return !listener.heard.empty(); }));
+  ASSERT_TRUE(waitUntil([&] { return !listener.heard.empty(); }));
   EXPECT_EQ(listener.heard, std::vector<std::string>{"nothing to dial"});
   backend->setHangUpListener(nullptr);
 
@@ -365,7 +374,7 @@ TEST_F(NmBackendTest, BusGoneIsAnError) {
   ASSERT_TRUE(settlesTo(1, "5"));
 
   mock.killBus();
-  EXPECT_TRUE(settle([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+  EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   EXPECT_LT(msTaken([&] { backend->attemptConnect(); }), 3000);

@@ -46,27 +46,27 @@ TEST(NmSnapshot, EachChangeAndWhatThePollSees) {
       {"state of the first",
        [](NmSnapshot& s) { return s.setState(7, P + "7", 2); },
        true,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {0, true}},
       {"state of another",
        [](NmSnapshot& s) { return s.setState(9, P + "9", 3); },
        false,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {0, false}},
       {"state of the ethernet link",
        [](NmSnapshot& s) { return s.setState(3, P + "3", 4); },
        false,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {0, false}},
       {"a path that is no longer listed",
        [](NmSnapshot& s) { return s.setState(7, P + "70", 2); },
        false,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {0, false}},
       {"state unreadable",
        [](NmSnapshot& s) { return s.setState(7, P + "7", std::nullopt); },
        true,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {NoSuchConnection, false}},
       {"the first gone",
        [](NmSnapshot& s) { return s.drop(7, P + "7"); },
@@ -92,7 +92,7 @@ TEST(NmSnapshot, EachChangeAndWhatThePollSees) {
          return s.setList(listOf({9, 7, 3}), false, toRead);
        },
        false,
-       {0, 2, 7},
+       {0, 2, 7, 1, {9}},
        {0, false}},
       {"a failed read",
        [](NmSnapshot& s) { return s.markFailed(); },
@@ -119,6 +119,8 @@ TEST(NmSnapshot, EachChangeAndWhatThePollSees) {
     EXPECT_EQ(e.rc, c.e.rc);
     EXPECT_EQ(e.count, c.e.count);
     EXPECT_EQ(e.first, c.e.first);
+    EXPECT_EQ(std::vector(e.listedNext().begin(), e.listedNext().end()),
+              std::vector(c.e.listedNext().begin(), c.e.listedNext().end()));
     const ConnectionStatus st = s.status(7);
     EXPECT_EQ(st.rc, c.first.rc);
     EXPECT_EQ(st.connected, c.first.connected);
@@ -144,17 +146,26 @@ TEST(NmSnapshot, NothingIsKnownBeforeTheListAndOnlyNewEntriesAreRead) {
   EXPECT_EQ(s.enumerate().rc, RemoteError::Incomplete);
 }
 
-TEST(NmSnapshot, MoreThan32DialUpConnectionsAreAnError) {
+// Past 32 every dial-up link is still counted, and the oldest are named in age order, whatever
+// the order of the service's list and whatever else sits between them.
+TEST(NmSnapshot, ManyDialUpConnectionsAreCountedAndTheOldestListed) {
   NmSnapshot s;
   std::vector<ConnectionHandle> handles;
-  for (ConnectionHandle h = 1; h <= 33; ++h) handles.push_back(h);
+  for (ConnectionHandle h = 40; h >= 1; --h) handles.push_back(h);
   std::vector<std::string> toRead;
   s.setList(listOf(handles), false, toRead);
-  for (const auto h : handles) s.setDialUp(h, P + std::to_string(h), true);
-  EXPECT_EQ(s.enumerate().rc, RemoteError::TooManyConnections);
+  for (const auto h : handles) s.setDialUp(h, P + std::to_string(h), h != 3);  // 3: ethernet
+  const Enumeration e = s.enumerate();
+  EXPECT_EQ(e.rc, 0u);
+  EXPECT_EQ(e.count, 39u);
+  EXPECT_EQ(e.first, 1u);
+  std::vector<ConnectionHandle> expected{2};
+  for (ConnectionHandle h = 4; h <= 33; ++h) expected.push_back(h);
+  EXPECT_EQ(std::vector(e.listedNext().begin(), e.listedNext().end()), expected);
+
   s.drop(1, P + "1");
-  EXPECT_EQ(s.enumerate().count, 32u);
   EXPECT_EQ(s.enumerate().first, 2u);
+  EXPECT_EQ(s.enumerate().listedNext().back(), 34u);
 }
 
 TEST(NmSnapshot, EveryNewServiceStartsANewGeneration) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "nm_mock.h"
+#include "wait.h"
 #include "watch/nm_remote_access.h"
 
 namespace varnel::test {
@@ -33,14 +34,14 @@ class NmBackendTest : public testing::Test {
 
   // Waits for a readable snapshot with `count` dial-up connections, the first being `first`.
   bool settlesTo(std::uint32_t count, const QString& first = {}) {
-    return settle([&] {
+    return waitUntil([&] {
       const Enumeration e = backend->enumerate();
       return e.rc == 0 && e.count == count && (first.isEmpty() || e.first == first.toULongLong());
     });
   }
 
   bool settlesConnected(const QString& name, bool connected) {
-    return settle([&] {
+    return waitUntil([&] {
       const ConnectionStatus s = backend->status(name.toULongLong());
       return s.rc == 0 && s.connected == connected;
     });

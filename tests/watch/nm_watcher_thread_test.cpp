@@ -7,6 +7,7 @@
 
 #include "fakes.h"
 #include "nm_test_support.h"
+#include "wait.h"
 #include "watch/connection_watcher.h"
 
 namespace varnel::test {
@@ -22,8 +23,8 @@ TEST_F(NmBackendTest, WatcherThreadSeesACallFromDiallingToGone) {
   RecordingPoster& poster = rig.poster;
   ConnectionWatcher watcher(remote, rig.flags, poster, rig.clock, rig.box);
   watcher.startWatcher();
-  const auto posted = [&](std::size_t n) { return settle([&] { return poster.waitFor(n, 0s); }); };
-  ASSERT_TRUE(settle([&] { return remote.enumerate().rc == 0; }));
+  const auto posted = [&](std::size_t n) { return waitUntil([&] { return poster.waitFor(n, 0s); }); };
+  ASSERT_TRUE(waitUntil([&] { return remote.enumerate().rc == 0; }));
 
   ASSERT_TRUE(mock.addDialUp("4", "gsm", 1));
   ASSERT_TRUE(posted(1));
@@ -49,12 +50,12 @@ TEST_F(NmBackendTest, WatcherThreadSeesA30msAttempt) {
   RecordingPoster& poster = rig.poster;
   ConnectionWatcher watcher(remote, rig.flags, poster, rig.clock, rig.box);
   watcher.startWatcher();
-  ASSERT_TRUE(settle([&] { return remote.enumerate().rc == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return remote.enumerate().rc == 0; }));
 
   ASSERT_TRUE(mock.addDialUp("4", "pppoe", 1));
-  settle([] { return false; }, 30);
+  waitUntil([] { return false; }, 30);
   mock.failAttempt("4");
-  ASSERT_TRUE(settle([&] { return poster.waitFor(2, 0s) && remote.enumerate().count == 0; }));
+  ASSERT_TRUE(waitUntil([&] { return poster.waitFor(2, 0s) && remote.enumerate().count == 0; }));
   watcher.stopWatcher();
 
   EXPECT_EQ(poster.kinds(), (std::vector<N>{N::LineUp, N::LineDown}));

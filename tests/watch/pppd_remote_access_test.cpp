@@ -49,6 +49,32 @@ void connectedOn(PppdFakeRoot& tree, const char* interface, pid_t pid) {
   tree.setInterface(interface, InterfaceUpFlags);
 }
 
+// Forty links whose PIDs run against their ages, as after a wrap: the largest PID is the oldest.
+constexpr pid_t ManyFrom = 5000;
+constexpr std::uint32_t Many = 40;
+
+std::uint64_t startOfMany(pid_t pid) {
+  return 90000 - 100 * static_cast<std::uint64_t>(pid - ManyFrom);
+}
+
+void addMany(PppdFakeRoot& tree) {
+  for (pid_t pid = ManyFrom; pid < ManyFrom + static_cast<pid_t>(Many); ++pid) {
+    tree.addProcess(pid, "pppd", startOfMany(pid));
+  }
+}
+
+// All of them counted, the oldest first and the next 31 in age order.
+Enumeration manyFound() {
+  pid_t pid = ManyFrom + static_cast<pid_t>(Many) - 1;
+  Enumeration e{0, Many, handleOf(pid, startOfMany(pid))};
+  for (ConnectionHandle& next : e.next) {
+    --pid;
+    next = handleOf(pid, startOfMany(pid));
+  }
+  e.listed = static_cast<std::uint32_t>(e.next.size());
+  return e;
+}
+
 const TreeCase treeCases[] = {
     {"NoPppd", [](PppdFakeRoot&) {}, {0, 0, 0}, {}},
     {"OneDialling",
@@ -85,7 +111,7 @@ const TreeCase treeCases[] = {
        connectedOn(t, "ppp1", 310);
        t.addProcess(4100, "pppd", 90000);
      },
-     {0, 2, handleOf(4100, 90000)},
+     {0, 2, handleOf(4100, 90000), 1, {handleOf(310, 95000)}},
      {0, false}},
     {"StartedByNetworkManager",
      [](PppdFakeRoot& t) {
@@ -170,12 +196,7 @@ const TreeCase treeCases[] = {
      [](PppdFakeRoot& t) { t.makeUnreadable("/proc"); },
      {RemoteError::Unavailable, 0, 0},
      {}},
-    {"MoreThan32",
-     [](PppdFakeRoot& t) {
-       for (pid_t pid = 5000; pid < 5033; ++pid) t.addProcess(pid, "pppd", 90000);
-     },
-     {RemoteError::TooManyConnections, 0, 0},
-     {}},
+    {"MoreThan32", addMany, manyFound(), {0, false}},
 };
 
 class Tree : public testing::TestWithParam<TreeCase> {};
@@ -191,6 +212,8 @@ TEST_P(Tree, EnumeratesOurLinksAndReadsTheFirst) {
   EXPECT_EQ(e.rc, c.found.rc);
   EXPECT_EQ(e.count, c.found.count);
   EXPECT_EQ(e.first, c.found.first);
+  EXPECT_EQ(std::vector(e.listedNext().begin(), e.listedNext().end()),
+            std::vector(c.found.listedNext().begin(), c.found.listedNext().end()));
   if (e.rc != 0 || e.count == 0) return;
   const ConnectionStatus s = remote.status(e.first);
   EXPECT_EQ(s.rc, c.firstStatus.rc);

@@ -1,5 +1,5 @@
-// What a clock gives: the 32-bit tick with its spans, and the local date. Shared by the clock
-// and the accounting, which both sit on it.
+// What a clock gives: the 32-bit tick with its spans, and the local date; and the cap of every
+// total. The clock, the accounting and the watcher all sit on it.
 #pragma once
 
 #include <cstdint>
@@ -24,5 +24,8 @@ inline constexpr std::uint32_t elapsedMs(Tick since, Tick now) {
 inline constexpr std::uint32_t elapsedSeconds(Tick since, Tick now) {
   return elapsedMs(since, now) / 1000;
 }
+
+// 999 hours 59 minutes 59 seconds: the cap of every total.
+inline constexpr std::uint32_t MaxSeconds = 3599999;
 
 }  // namespace varnel

@@ -17,6 +17,7 @@
 
 #include "nm_mock.h"
 #include "notification_mock.h"
+#include "wait.h"
 
 // Readable failures for Japanese texts.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -48,6 +49,13 @@ class Program : public testing::Test {
     return dir;
   }
 
+  // An empty machine in place of /: no pppd of the machine's counts as a line.
+  QString machineRoot() const {
+    const QString root = home.path() + "/machine";
+    for (const char* dir : {"/proc", "/run", "/sys"}) QDir().mkpath(root + dir);
+    return root;
+  }
+
   QString profilePath() const { return home.path() + "/config/Quillfen/Varnel.conf"; }
 
   void writeProfile(const QByteArray& text) {
@@ -63,6 +71,7 @@ class Program : public testing::Test {
     env.insert("HOME", home.path());
     env.insert("XDG_CONFIG_HOME", home.path() + "/config");
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
+    env.insert("VARNEL_TEST_ROOT", machineRoot());
     env.insert("QT_QPA_PLATFORM", "offscreen");
     if (sessionBus.isEmpty()) {
       env.remove("DBUS_SESSION_BUS_ADDRESS");
@@ -94,16 +103,12 @@ class Program : public testing::Test {
   }
 
   bool storedBecomes(const QString& key, std::uint32_t value, int ms) {
-    return settle([&] { return stored(key) == value; }, ms);
+    return waitUntil([&] { return stored(key) == value; }, ms);
   }
 
   // The last of the first tick's three writes has landed.
   bool firstPeriodBegun() {
-    return settle([&] { return stored("TotalTimeI").has_value(); }, 5000);
-  }
-
-  static void pause(int ms) {
-    settle([] { return false; }, ms);
+    return waitUntil([&] { return stored("TotalTimeI").has_value(); }, 5000);
   }
 
   QTemporaryDir home;
@@ -126,9 +131,9 @@ TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
   EXPECT_EQ(stored("TotalTimeI"), 0u);
 
   ASSERT_TRUE(mock.addDialUp("5", "gsm", 1));  // dialling
-  pause(600);
+  quietFor(600);
   ASSERT_TRUE(mock.setState("5", 2));  // connected
-  pause(2500);
+  quietFor(2500);
   ASSERT_TRUE(mock.remove("5"));
 
   EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
@@ -145,7 +150,7 @@ TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
   QElapsedTimer connected;
   connected.start();
-  ASSERT_TRUE(settle([&] { return !mock.deactivateCalls().isEmpty(); }, 6000));
+  ASSERT_TRUE(waitUntil([&] { return !mock.deactivateCalls().isEmpty(); }, 6000));
   // Not at once: only when two seconds of net time have run, at the tick that follows.
   EXPECT_GE(connected.elapsed(), 1800);
   EXPECT_EQ(mock.deactivateCalls().first(), NmMock::activePath("7"));
@@ -200,7 +205,7 @@ TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
   ASSERT_TRUE(startProgram());
   ASSERT_TRUE(firstPeriodBegun());
   ASSERT_TRUE(mock.addDialUp("5", "gsm", 2));
-  pause(1500);
+  quietFor(1500);
 
   ::kill(static_cast<pid_t>(program.processId()), GetParam());
   ASSERT_TRUE(program.waitForFinished(10000));
@@ -244,7 +249,7 @@ TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
   // The notifications first, then the hang-ups: whatever is seen told was sent before.
   bool warnedBeforeHangUp = false;
   bool cutOffBeforeHangUp = false;
-  ASSERT_TRUE(settle(
+  ASSERT_TRUE(waitUntil(
       [&] {
         const QStringList told = summaries();
         const bool hungUp = !mock.deactivateCalls().isEmpty();
@@ -257,7 +262,7 @@ TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
   EXPECT_FALSE(cutOffBeforeHangUp);
   EXPECT_FALSE(mock.deactivateCalls().isEmpty());
 
-  pause(1500);
+  quietFor(1500);
   const auto calls = notifications.notifyCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].appName, "Varnel");
@@ -298,9 +303,9 @@ TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
   ASSERT_TRUE(firstPeriodBegun());
   ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
 
-  ASSERT_TRUE(settle([&] { return summaries().contains("回線を切断できません"); }, 20000));
+  ASSERT_TRUE(waitUntil([&] { return summaries().contains("回線を切断できません"); }, 20000));
   const auto hangUpsWhenTold = mock.deactivateCalls().size();
-  pause(2500);
+  quietFor(2500);
   const QStringList told = GetParam().accepted
                                ? QStringList{"回線を切断しました", "回線を切断できません"}
                                : QStringList{"回線を切断できません"};

@@ -1,24 +1,26 @@
-// The application object and the monitor object that carries the program.
+// The application object and the program it carries.
 #pragma once
 
 #include <QApplication>
 #include <QObject>
 #include <memory>
 
+#include "app/platform.h"
+
 namespace varnel {
 
-class Monitor;
+class Program;
 
 class MonitorApp final : public QApplication {
  public:
   MonitorApp(int& argc, char** argv);
   ~MonitorApp() override;
 
-  // The application start, then the event loop; gives the exit code.
-  int run();
+  // The application start on `platform`, then the event loop; gives the exit code.
+  int run(Platform platform);
 
  private:
-  std::unique_ptr<Monitor> monitor_;
+  std::unique_ptr<Program> program_;
 };
 
 }  // namespace varnel

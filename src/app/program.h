@@ -1,5 +1,6 @@
-// The monitor object: the state, the controller and every service it reaches, on the monitor's
-// thread. Timer events run the tick; the watcher's notifications arrive as posted events.
+// The program: it builds the state, the controller and every service they reach, and wires them
+// together, on the monitor's thread. Timer events run the tick; the watcher's notifications
+// arrive as posted events.
 #pragma once
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QObject>
 #include <atomic>
 
+#include "app/platform.h"
 #include "dialogs/dialogs_qt.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
@@ -14,10 +16,10 @@
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
+#include "monitor/limit_notices.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
 #include "monitor/monitor_window.h"
-#include "monitor/notifications.h"
 #include "monitor/qt_tray.h"
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
@@ -25,7 +27,6 @@
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
-#include "watch/pppd_install_watch.h"
 #include "watch/pppd_remote_access.h"
 
 namespace varnel {
@@ -46,10 +47,10 @@ class QtTickTimer final : public TickTimer {
   QObject& target_;
 };
 
-class Monitor final : public QObject, public LineEventPoster, public CommandTarget {
+class Program final : public QObject, public LineEventPoster, public CommandTarget {
  public:
-  Monitor();
-  ~Monitor() override;
+  explicit Program(Platform platform);
+  ~Program() override;
 
   // What the window's creation runs: the start-up; the window initialisation follows when the
   // window is first needed.
@@ -71,13 +72,14 @@ class Monitor final : public QObject, public LineEventPoster, public CommandTarg
   void customEvent(QEvent* event) override;
 
  private:
-  SystemClock clock_;
+  const Platform platform_;
+  Clock& clock_ = platform_.clock;
   StderrLog errorLog_;
-  QSettingsProfile profile_;
+  QSettingsProfile profile_{platform_.profilePath, errorLog_};
   SettingsStore store_{profile_};
   ConnectionFlags flags_;
-  NmRemoteAccess nm_;
-  PppdRemoteAccess pppd_{{.installWatch = std::make_unique<InotifyInstallWatch>()}};
+  NmRemoteAccess nm_{platform_.systemBusAddress};
+  PppdRemoteAccess pppd_{pppdOptions(platform_)};
   // The links of both sources, first the one seen first.
   MergedRemoteAccess remote_{nm_, pppd_};
   QtMessageBox messages_;

@@ -1,8 +1,10 @@
-#include "monitor/display_check.h"
-#include "monitor/monitor_app.h"
-#include "monitor/platform.h"
-#include "monitor/session_bus.h"
-#include "monitor/shutdown_signals.h"
+#include "app/display_check.h"
+#include "app/monitor_app.h"
+#include "app/platform.h"
+#include "app/session_bus.h"
+#include "app/shutdown_signals.h"
+#include "app/window_system.h"
+#include "framework/clock.h"
 
 int main(int argc, char** argv) {
   // Before Qt starts any thread, so that every thread leaves these signals to the monitor's.
@@ -16,5 +18,6 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   char* qtArgv[] = {argc > 0 ? argv[0] : name, nullptr};
   varnel::MonitorApp app(qtArgc, qtArgv);
-  return app.run();
+  varnel::SystemClock clock;
+  return app.run(varnel::machinePlatform(clock));
 }

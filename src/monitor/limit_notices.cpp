@@ -1,32 +1,16 @@
-#include "monitor/notifications.h"
+#include "monitor/limit_notices.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 
 #include "accounting/display_texts.h"
+#include "base/text.h"
 #include "resources/strings.h"
 
 namespace varnel {
 
 namespace {
-
-// `pattern` with %1, %2 ... replaced by the arguments in turn.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> args) {
-  std::string out;
-  for (std::size_t i = 0; i < pattern.size(); ++i) {
-    const char c = pattern[i];
-    if (c == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
-      const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
-      if (n < args.size()) out += *(args.begin() + n);
-      ++i;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string printf1(const char* format, std::uint32_t value) {
   char buffer[128];
@@ -80,7 +64,8 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
                              bool periodBegun, std::optional<ConnectionHandle> cutOff) {
   if (periodBegun) warnings_.rearm();
   if (const auto left = warnings_.check(s.meter, now, lineUp, netUp)) {
-    notifier_.notify(strings::LimitNearSummary, fill(strings::LimitNearBody, {roughly(*left)}));
+    notifier_.notify(strings::LimitNearSummary,
+                     formatMessage(strings::LimitNearBody, roughly(*left)));
   }
 
   // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
@@ -90,9 +75,8 @@ void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool 
       const bool net = s.meter.ObsTime == WatchTarget::net;
       const std::uint32_t used =
           s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
-      cutOffPending_ = CutOff{
-          *cutOff, fill(strings::CutOffBody,
-                        {duration(s.FmtTime, used), duration(s.FmtTime, s.meter.HangUpTime)})};
+      cutOffPending_ = CutOff{*cutOff, formatMessage(strings::CutOffBody, duration(s.FmtTime, used),
+                                                     duration(s.FmtTime, s.meter.HangUpTime))};
     }
     watch_.requested(*cutOff, now);
   }
@@ -123,8 +107,9 @@ void LimitNotices::hangUpRefused(ConnectionHandle handle, const std::string& rea
 }
 
 void LimitNotices::connectRefused(const std::string& reason) {
-  notifier_.notify(strings::ConnectRefusedSummary, fill(strings::ConnectRefusedBody, {reason}));
-  log_.writeLine(fill(strings::ConnectRefusedLog, {reason}));
+  notifier_.notify(strings::ConnectRefusedSummary,
+                   formatMessage(strings::ConnectRefusedBody, reason));
+  log_.writeLine(formatMessage(strings::ConnectRefusedLog, reason));
 }
 
 void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason) {
@@ -133,8 +118,9 @@ void LimitNotices::tellRefused(ConnectionHandle handle, std::string_view reason)
   }
   if (refusalTold_ == handle) return;
   refusalTold_ = handle;
-  notifier_.notify(strings::HangUpRefusedSummary, fill(strings::HangUpRefusedBody, {reason}));
-  log_.writeLine(fill(strings::HangUpRefusedLog, {reason}));
+  notifier_.notify(strings::HangUpRefusedSummary,
+                   formatMessage(strings::HangUpRefusedBody, reason));
+  log_.writeLine(formatMessage(strings::HangUpRefusedLog, reason));
 }
 
 }  // namespace varnel

@@ -1,4 +1,4 @@
-#include "monitor/platform.h"
+#include "app/window_system.h"
 
 #include <cstdlib>
 

@@ -69,8 +69,9 @@ class NmMock {
                      const QString& bluetoothType = {});
   // The profile's settings are refused from now on, as another user's private profile is.
   bool refuseSettings(const QString& profile);
-  // DeactivateConnection / ActivateConnection answer with this error from now on.
-  bool refuseDeactivate(const QString& errorName, const QString& message);
+  // DeactivateConnection / ActivateConnection answer with this error from now on; a hang-up
+  // only for the active connection `only` when one is named, the others going as before.
+  bool refuseDeactivate(const QString& errorName, const QString& message, const QString& only = {});
   bool refuseActivate(const QString& errorName, const QString& message);
   // An active connection of a stored profile.
   bool addActive(const QString& name, const QString& profile, std::uint32_t state);
@@ -78,6 +79,14 @@ class NmMock {
   // Object paths passed to DeactivateConnection / ActivateConnection, oldest call first.
   QStringList deactivateCalls();
   QStringList activateCalls();
+  // Whether a client has read the properties of active connection `name` since the service
+  // started or the last forgetReads(): the sign that a watcher has seen it.
+  bool activeRead(const QString& name) const;
+  // Whether a client has read the manager's list of active connections since then: the sign
+  // that a watcher is up.
+  bool listRead() const;
+  // Reads until now count no more, for a test that keeps the service of the one before.
+  void forgetReads();
 
  private:
   bool call(const QString& path, const QString& iface, const QString& method,
@@ -86,6 +95,9 @@ class NmMock {
             const QVariantList& args);
   QStringList firstPathArguments(const QString& method);
   bool startBus();
+  bool logged(const QString& line) const;
+  QString logPath() const { return dir_.filePath(QStringLiteral("served.log")); }
+  qint64 readsFrom_ = 0;
 
   QTemporaryDir dir_;
   QString address_;

@@ -9,6 +9,7 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QFile>
+#include <QFileInfo>
 
 #include "mock_bus.h"
 
@@ -70,10 +71,11 @@ bool NmMock::startBus() {
 }
 
 bool NmMock::startService() {
+  readsFrom_ = 0;  // the new service's log starts empty
   if (!mock_bus::startMock(service_, *bus_, "DBUS_SYSTEM_BUS_ADDRESS", address_,
                            {QStringLiteral("--system"), QStringLiteral("--template"),
                             QStringLiteral("networkmanager")},
-                           Service)) {
+                           Service, logPath())) {
     return false;
   }
   // The template's DeactivateConnection removes the connection from every device, so it needs
@@ -161,11 +163,18 @@ bool NmMock::refuseSettings(const QString& profile) {
                               "name='org.freedesktop.NetworkManager.Settings.PermissionDenied')")});
 }
 
-bool NmMock::refuseDeactivate(const QString& errorName, const QString& message) {
-  return call(ManagerPath, MockIface, QStringLiteral("AddMethod"),
-              {ManagerIface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(),
-               QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
-                   .arg(message, errorName)});
+bool NmMock::refuseDeactivate(const QString& errorName, const QString& message,
+                              const QString& only) {
+  QString code = QStringLiteral("raise dbus.exceptions.DBusException('%1', name='%2')")
+                     .arg(message, errorName);
+  if (!only.isEmpty()) {
+    // The others through the template's own deactivation, as before.
+    code = QStringLiteral("if args[0] == '%1':\n    %2\nself.deactivate_connection(self, args[0])")
+               .arg(activePath(only), code);
+  }
+  return call(
+      ManagerPath, MockIface, QStringLiteral("AddMethod"),
+      {ManagerIface, QStringLiteral("DeactivateConnection"), QStringLiteral("o"), QString(), code});
 }
 
 bool NmMock::refuseActivate(const QString& errorName, const QString& message) {
@@ -242,6 +251,25 @@ QStringList NmMock::firstPathArguments(const QString& method) {
     paths << args.value(0).value<QDBusObjectPath>().path();
   }
   return paths;
+}
+
+// The log has a line "<time> Get <path> <interface>.<property>" or "<time> GetAll <path>
+// <interface>" for each read.
+bool NmMock::logged(const QString& line) const {
+  QFile f(logPath());
+  return f.open(QIODevice::ReadOnly) && f.seek(readsFrom_) && f.readAll().contains(line.toUtf8());
+}
+
+void NmMock::forgetReads() {
+  readsFrom_ = QFileInfo(logPath()).size();
+}
+
+bool NmMock::activeRead(const QString& name) const {
+  return logged(QStringLiteral(" %1 %2").arg(activePath(name), ActiveIface));
+}
+
+bool NmMock::listRead() const {
+  return logged(QStringLiteral(" %1 %2.ActiveConnections").arg(ManagerPath, ManagerIface));
 }
 
 QStringList NmMock::deactivateCalls() {

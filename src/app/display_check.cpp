@@ -1,4 +1,4 @@
-#include "monitor/display_check.h"
+#include "app/display_check.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>

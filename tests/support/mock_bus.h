@@ -8,7 +8,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
-#include <functional>
 #include <vector>
 
 namespace varnel::test::mock_bus {
@@ -21,18 +20,12 @@ void endChild(QProcess& p);
 // on, or nothing when it did not come up.
 QString startDaemon(QProcess& daemon, const QString& address = {});
 // Starts dbusmock with `arguments`, with `addressVariable` naming the bus at `address`, and waits
-// until `name` has an owner on `bus`.
+// until `name` has an owner on `bus`. The mock's log of every call it served, property reads
+// included, goes to `logPath` when one is given.
 bool startMock(QProcess& service, const QDBusConnection& bus, const char* addressVariable,
-               const QString& address, const QStringList& arguments, const QString& name);
+               const QString& address, const QStringList& arguments, const QString& name,
+               const QString& logPath = {});
 // The arguments of each call in the answer to the mock's GetMethodCalls, oldest first.
 std::vector<QVariantList> recordedCalls(const QVariant& calls);
 
 }  // namespace varnel::test::mock_bus
-
-namespace varnel::test {
-
-// Runs the calling thread's event loop until `holds` or until `ms` have passed; returns whether
-// it held.
-bool settle(const std::function<bool()>& holds, int ms = 5000);
-
-}  // namespace varnel::test

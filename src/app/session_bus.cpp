@@ -1,4 +1,4 @@
-#include "monitor/session_bus.h"
+#include "app/session_bus.h"
 
 #include <sys/stat.h>
 

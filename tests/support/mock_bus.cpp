@@ -6,10 +6,8 @@
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QProcessEnvironment>
 #include <QThread>
-#include <QTimer>
 
 namespace varnel::test::mock_bus {
 
@@ -50,11 +48,13 @@ QString startDaemon(QProcess& daemon, const QString& address) {
 }
 
 bool startMock(QProcess& service, const QDBusConnection& bus, const char* addressVariable,
-               const QString& address, const QStringList& arguments, const QString& name) {
+               const QString& address, const QStringList& arguments, const QString& name,
+               const QString& logPath) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QString::fromLatin1(addressVariable), address);
   service.setProcessEnvironment(env);
-  service.setStandardOutputFile(QProcess::nullDevice());  // the mock logs every call there
+  // The mock logs every call on its output.
+  service.setStandardOutputFile(logPath.isEmpty() ? QProcess::nullDevice() : logPath);
   service.setStandardErrorFile(QProcess::nullDevice());
   // Debian's python3, which sees Debian's dbusmock; the first on PATH may not.
   if (!startChild(service, QStringLiteral("/usr/bin/python3"),
@@ -86,18 +86,3 @@ std::vector<QVariantList> recordedCalls(const QVariant& calls) {
 }
 
 }  // namespace varnel::test::mock_bus
-
-namespace varnel::test {
-
-bool settle(const std::function<bool()>& holds, int ms) {
-  const QDeadlineTimer deadline(ms);
-  while (!holds()) {
-    if (deadline.hasExpired()) return false;
-    QEventLoop loop;
-    QTimer::singleShot(10, &loop, &QEventLoop::quit);
-    loop.exec();
-  }
-  return true;
-}
-
-}  // namespace varnel::test

@@ -1,5 +1,5 @@
 // The notices beside the tick, on plain fakes: what is told, and that it is told once.
-#include "monitor/notifications.h"
+#include "monitor/limit_notices.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,16 @@
-#include "monitor/monitor.h"
+#include "app/program.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QTimerEvent>
+#include <utility>
 
 namespace varnel {
 
 namespace {
 
-constexpr auto LineEventType = static_cast<QEvent::Type>(QEvent::User + 1224);
+// A type Qt hands out, so that it cannot clash with another's.
+const auto LineEventType = static_cast<QEvent::Type>(QEvent::registerEventType());
 
 class PostedLineEvent final : public QEvent {
  public:
@@ -18,8 +20,7 @@ class PostedLineEvent final : public QEvent {
 
 }  // namespace
 
-Monitor::Monitor()
-    : profile_(defaultProfilePath(), errorLog_), nm_(NmRemoteAccess::systemBusAddress()) {
+Program::Program(Platform platform) : platform_(std::move(platform)) {
   profile_.removeLeftovers();
   remote_.setHangUpListener(&notices_);
   remote_.setErrorLog(&errorLog_);
@@ -28,26 +29,26 @@ Monitor::Monitor()
   tray_.watchRightPresses(window_);
 }
 
-Monitor::~Monitor() {
+Program::~Program() {
   remote_.setHangUpListener(nullptr);
   remote_.setErrorLog(nullptr);
 }
 
-void Monitor::create() {
+void Program::create() {
   controller_.startUp();
 }
 
-void Monitor::destroy() {
+void Program::destroy() {
   if (destroyed_) return;
   destroyed_ = true;
   controller_.shutDown();
 }
 
-void Monitor::post(LineEvent n) {
+void Program::post(LineEvent n) {
   QCoreApplication::postEvent(this, new PostedLineEvent(n));
 }
 
-void Monitor::command(std::uint32_t id) {
+void Program::command(std::uint32_t id) {
   if (destroyed_) return;
   switch (id) {
     case command::exit:
@@ -77,19 +78,19 @@ void Monitor::command(std::uint32_t id) {
   }
 }
 
-void Monitor::exitCommand() {
+void Program::exitCommand() {
   commands_.exitCommand();
 }
 
-void Monitor::settingsCommand() {
+void Program::settingsCommand() {
   commands_.settingsCommand();
 }
 
-void Monitor::timerEvent(QTimerEvent*) {
+void Program::timerEvent(QTimerEvent*) {
   if (!destroyed_) controller_.onTick();
 }
 
-void Monitor::customEvent(QEvent* event) {
+void Program::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
   if (event->type() == LineEventType && !destroyed_) {
     controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);

@@ -1,0 +1,4 @@
+// The top folder; it may include anything below it.
+#pragma once
+
+#include "base/low.h"
