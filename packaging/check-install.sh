@@ -134,7 +134,7 @@ diff -u <(expected_files usr | LC_ALL=C sort) \
 [ "$(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles)" = /etc/xdg/autostart/varnel.desktop ] ||
   fail "the autostart entry is not a conffile"
 depends=$(dpkg-deb -f "$deb" Depends)
-for p in fonts-ipafont-gothic libqt6widgets6 libqt6dbus6 libsodium23 libc6; do
+for p in fonts-ipafont-gothic libqt6widgets6 libqt6dbus6 libsodium23 libsqlite3-0 libc6; do
   grep -qE "(^|, )$p( |,|$)" <<<"$depends" || fail "Depends lacks $p: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Recommends)" = "network-manager, ppp" ] ||

@@ -1,9 +1,15 @@
 // The program and the floor program side by side on the NetworkManager mock: wake-ups per
 // second (context switches of every thread), CPU time and peak RSS of each, and their ratios,
-// with 0, 10 and 100 unrelated connections and with one connected dial-up line.
+// with 0, 10 and 100 unrelated connections, with one connected dial-up line, and while the
+// machine hands out 20 and 300 new PIDs a second.
 //
-//   watch_idle_bench VARNEL FLOOR [SECONDS [RUNS]]
+//   watch_idle_bench VARNEL FLOOR [SECONDS [RUNS [CHURN [ROW...]]]]
 //   watch_idle_bench --window WINDOW FLOOR [SECONDS [RUNS]]
+//
+// ROW is one of idle, unrelated10, unrelated100, line, churn20, churn300 (all when none is
+// given); CHURN is the watch_pid_churn program, which the churn rows need. Whether a pppd is
+// installed is the caller's to arrange (idle_bench.sh runs this in a mount namespace with and
+// without one).
 //
 // The second form gives the rows of the monitor window in use (WINDOW is watch_window): shown
 // with a dial-up line up, beside the floor's dialog with two labels changed every second; and
@@ -20,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
 #include <algorithm>
@@ -99,11 +106,20 @@ class Runner {
 
   // Medians over the runs of each program's figures and of their ratios within each run, where
   // both share the machine's state: {varnel, floor, varnel / floor}.
-  bool measure(const QString& address, Figures& v, Figures& f, Figures& r) {
+  // `churn`: a program with its arguments that runs beside both while they are measured.
+  bool measure(const QString& address, const QStringList& churn, Figures& v, Figures& f,
+               Figures& r) {
     std::vector<double> vw, vc, vr, fw, fc, fr, rw, rc, rr;
     for (int run = 0; run < runs_; ++run) {
       QTemporaryDir home;
-      QProcess a, b;
+      QProcess a, b, c;
+      if (!churn.isEmpty()) {
+        c.setProgram(churn.front());
+        c.setArguments(churn.mid(1));
+        c.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+        c.start();
+        if (!c.waitForStarted(5000)) return false;
+      }
       if (!start(a, varnel_, varnelArgs_, address, home.path() + "/v") ||
           !start(b, floor_, floorArgs_, address, home.path() + "/f")) {
         return false;
@@ -115,6 +131,7 @@ class Runner {
       const bool alive = a.state() == QProcess::Running && b.state() == QProcess::Running;
       stop(a);
       stop(b);
+      if (c.state() != QProcess::NotRunning) stop(c);
       if (!alive) return false;
       vw.push_back((a1.switches - a0.switches) / seconds_);
       vc.push_back((a1.cpuNs - a0.cpuNs) / 1e6 * 60 / seconds_);
@@ -185,7 +202,7 @@ int windowRows(Runner& runner) {
     if (row.dialUp && !mock.addDialUp(QStringLiteral("500"), QStringLiteral("gsm"), 2)) return 1;
     runner.setArguments({QString::fromLatin1(row.mode)}, {QString::fromLatin1(row.mode)}, true);
     Figures v{}, f{}, r{};
-    if (!runner.measure(mock.address(), v, f, r)) {
+    if (!runner.measure(mock.address(), {}, v, f, r)) {
       std::fprintf(stderr, "%s: a run failed\n", row.name);
       return 1;
     }
@@ -211,11 +228,15 @@ int main(int argc, char** argv) {
     ++argv;
   }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s [--window] VARNEL FLOOR [SECONDS [RUNS]]\n", name);
+    std::fprintf(stderr, "usage: %s [--window] VARNEL FLOOR [SECONDS [RUNS [CHURN [ROW...]]]]\n",
+                 name);
     return 2;
   }
   const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
   const int runs = argc > 4 ? std::atoi(argv[4]) : 3;
+  const QString churn = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QString();
+  QStringList rows;
+  for (int i = 6; i < argc; ++i) rows << QString::fromLocal8Bit(argv[i]);
   Runner runner(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), seconds, runs);
   if (window) {
     std::printf("%ds x %d runs (medians), platform %s\n", seconds, runs,
@@ -224,20 +245,33 @@ int main(int argc, char** argv) {
   }
 
   struct Scenario {
+    const char* row;
     const char* name;
     int unrelated;
     bool dialUp;
+    int pidsPerS;
   };
-  const Scenario scenarios[] = {{"idle", 0, false},
-                                {"10 unrelated", 10, false},
-                                {"100 unrelated", 100, false},
-                                {"dial-up line up", 0, true}};
+  const Scenario scenarios[] = {{"idle", "idle", 0, false, 0},
+                                {"unrelated10", "10 unrelated", 10, false, 0},
+                                {"unrelated100", "100 unrelated", 100, false, 0},
+                                {"line", "dial-up line up", 0, true, 0},
+                                {"churn20", "20 PIDs/s", 0, false, 20},
+                                {"churn300", "300 PIDs/s", 0, false, 300}};
   std::printf("%ds x %d runs (medians), platform %s\n", seconds, runs,
               qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8().constData());
   std::printf("%-16s %28s %28s %26s\n", "", "wake-ups/s  varnel floor ratio",
               "CPU ms/min  varnel floor ratio", "peak RSS MB  varnel floor ratio");
   double idleCpu = 0;
   for (const Scenario& s : scenarios) {
+    if (!rows.isEmpty() && !rows.contains(QLatin1String(s.row))) continue;
+    QStringList churnCommand;
+    if (s.pidsPerS != 0) {
+      if (churn.isEmpty()) {
+        std::fprintf(stderr, "%s: no PID churn program given\n", s.name);
+        return 1;
+      }
+      churnCommand = {churn, QString::number(s.pidsPerS)};
+    }
     varnel::test::NmMock mock;
     if (!mock.start()) {
       std::fprintf(stderr, "the NetworkManager mock did not start\n");
@@ -249,16 +283,18 @@ int main(int argc, char** argv) {
     }
     if (s.dialUp) ok = ok && mock.addDialUp(QStringLiteral("500"), QStringLiteral("gsm"), 2);
     Figures v{}, f{}, r{};
-    if (!ok || !runner.measure(mock.address(), v, f, r)) {
+    if (!ok || !runner.measure(mock.address(), churnCommand, v, f, r)) {
       std::fprintf(stderr, "%s: a run failed\n", s.name);
       return 1;
     }
-    if (s.unrelated == 0 && !s.dialUp) idleCpu = v.cpuMsPerMin;
+    if (s.unrelated == 0 && !s.dialUp && s.pidsPerS == 0) idleCpu = v.cpuMsPerMin;
     std::printf("%-16s %12.2f %6.2f %6.2fx %14.1f %6.1f %6.2fx %13.1f %6.1f %6.2fx", s.name,
                 v.wakeUpsPerS, f.wakeUpsPerS, ratio(v.wakeUpsPerS, f.wakeUpsPerS), v.cpuMsPerMin,
                 f.cpuMsPerMin, ratio(v.cpuMsPerMin, f.cpuMsPerMin), v.peakRssKb / 1024,
                 f.peakRssKb / 1024, ratio(v.peakRssKb, f.peakRssKb));
-    if (s.unrelated != 0) std::printf("   CPU vs idle %.2fx", ratio(v.cpuMsPerMin, idleCpu));
+    if ((s.unrelated != 0 || s.pidsPerS != 0) && idleCpu > 0) {
+      std::printf("   CPU vs idle %.2fx", ratio(v.cpuMsPerMin, idleCpu));
+    }
     std::printf("\n");
     std::fflush(stdout);
   }

@@ -4,17 +4,19 @@
 #include <memory>
 #include <utility>
 
+#include "history/sqlite_history_store.h"
 #include "store/qsettings_profile.h"
 #include "watch/nm_remote_access.h"
-#include "watch/pppd_install_watch.h"
+#include "watch/pppd_watch.h"
 
 namespace varnel {
 
 Platform platformUnder(const std::string& root, Clock& clock, QString profilePath,
-                       QString systemBusAddress) {
+                       std::string historyPath, QString systemBusAddress) {
   const PppdOptions machine;
   Platform platform{.clock = clock,
                     .profilePath = std::move(profilePath),
+                    .historyPath = std::move(historyPath),
                     .systemBusAddress = std::move(systemBusAddress),
                     .procRoot = root + machine.procRoot,
                     .runRoot = root + machine.runRoot,
@@ -34,7 +36,8 @@ Platform machinePlatform(Clock& clock) {
   // Never in a shipped build: a root that hides the machine's pppd would be a way past the limit.
   if (const char* testRoot = std::getenv("VARNEL_TEST_ROOT")) root = testRoot;
 #endif
-  return platformUnder(root, clock, defaultProfilePath(), NmRemoteAccess::systemBusAddress());
+  return platformUnder(root, clock, defaultProfilePath(), defaultHistoryPath(),
+                       NmRemoteAccess::systemBusAddress());
 }
 
 PppdOptions pppdOptions(const Platform& platform) {
@@ -45,7 +48,7 @@ PppdOptions pppdOptions(const Platform& platform) {
   options.etcRoot = platform.etcRoot;
   options.pon = platform.pon;
   options.programs = platform.pppdPrograms;
-  options.installWatch = std::make_unique<InotifyInstallWatch>();
+  options.watch = std::make_unique<SystemPppdWatch>();
   return options;
 }
 

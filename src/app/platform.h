@@ -15,6 +15,8 @@ struct Platform {
   Clock& clock;
   // The profile's INI file.
   QString profilePath;
+  // The usage history's SQLite file.
+  std::string historyPath;
   // The system bus, where NetworkManager is. The session bus stays the environment's: Qt's tray
   // icon reaches it from there, and the notices must go where the icon is.
   QString systemBusAddress;
@@ -29,14 +31,14 @@ struct Platform {
 
 // The machine's paths with `root` in place of /: the real ones for an empty root.
 Platform platformUnder(const std::string& root, Clock& clock, QString profilePath,
-                       QString systemBusAddress);
+                       std::string historyPath, QString systemBusAddress);
 
 // The real machine: the profile in the user's configuration, the bus from the environment. In a
 // build with the test hooks, $VARNEL_TEST_ROOT stands for / in the machine's paths, so that a
 // test can run the program on an empty machine.
 Platform machinePlatform(Clock& clock);
 
-// The pppd backend's options on the platform, with the install watch on inotify.
+// The pppd backend's options on the platform, with the watch on inotify and rtnetlink.
 PppdOptions pppdOptions(const Platform& platform);
 
 }  // namespace varnel

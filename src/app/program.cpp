@@ -38,10 +38,15 @@ void Program::create() {
   controller_.startUp();
 }
 
-void Program::destroy() {
+void Program::destroy(SessionEnd ending) {
   if (destroyed_) return;
   destroyed_ = true;
-  controller_.shutDown();
+  controller_.shutDown(ending);
+}
+
+void Program::end() {
+  destroy();
+  QCoreApplication::exit(0);
 }
 
 void Program::post(LineEvent n) {
@@ -63,8 +68,12 @@ void Program::command(std::uint32_t id) {
     case command::settings:
       settingsCommand();
       break;
+    case command::history:
+      historyWindow_.open();
+      break;
     case command::hangUpButton:
     case command::hangUpItem:
+      history_.hangUpAsked(SessionEnd::user);
       line_.hangUp();
       break;
     case command::showMonitor:
@@ -87,13 +96,25 @@ void Program::settingsCommand() {
 }
 
 void Program::timerEvent(QTimerEvent*) {
-  if (!destroyed_) controller_.onTick();
+  if (destroyed_) return;
+  const DateKey next = state_.period.ResetDayNext;
+  controller_.onTick();
+  if (state_.period.ResetDayNext != next) {
+    historyWindow_.reread();  // a period ended
+  } else {
+    historyWindow_.showLiveTotals();
+  }
 }
 
 void Program::customEvent(QEvent* event) {
   // Whatever the watcher posts while the monitor is shutting down is never handled.
   if (event->type() == LineEventType && !destroyed_) {
-    controller_.handle(static_cast<PostedLineEvent*>(event)->lineEvent);
+    const LineEvent e = static_cast<PostedLineEvent*>(event)->lineEvent;
+    controller_.handle(e);
+    // The call that ended is in the history now.
+    if (e.kind == LineEvent::Kind::LineDown || e.kind == LineEvent::Kind::NetDown) {
+      historyWindow_.reread();
+    }
   }
 }
 

@@ -10,12 +10,15 @@
 
 #include "app/platform.h"
 #include "dialogs/dialogs_qt.h"
+#include "dialogs/history_window.h"
 #include "dialogs/monitor_commands.h"
 #include "framework/clock.h"
 #include "framework/error_log.h"
 #include "framework/notifier.h"
 #include "framework/notifier_qt.h"
 #include "framework/qt_message_box.h"
+#include "history/history_recorder.h"
+#include "history/sqlite_history_store.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
@@ -55,8 +58,11 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   // What the window's creation runs: the start-up; the window initialisation follows when the
   // window is first needed.
   void create();
-  // What the window's destruction runs.
-  void destroy();
+  // What the window's destruction runs; `ending` tells the history why a running call closed.
+  void destroy(SessionEnd ending = SessionEnd::exit);
+  // The program's end, as the exit command's last step: the destruction, then the end of the
+  // event loop, nested loops included. A window that only hides on close cannot refuse it.
+  void end();
 
   // LineEventPoster, called on the watcher thread.
   void post(LineEvent n) override;
@@ -66,6 +72,7 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   void command(std::uint32_t id) override;
 
   MonitorWindow& window() { return window_; }
+  HistoryWindow& historyWindow() { return historyWindow_; }
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -77,6 +84,9 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   StderrLog errorLog_;
   QSettingsProfile profile_{platform_.profilePath, errorLog_};
   SettingsStore store_{profile_};
+  // Opens its file at the first session that ends, or the first look: never while idle.
+  SqliteHistoryStore historyStore_{platform_.historyPath, errorLog_};
+  HistoryRecorder history_{historyStore_};
   ConnectionFlags flags_;
   NmRemoteAccess nm_{platform_.systemBusAddress};
   PppdRemoteAccess pppd_{pppdOptions(platform_)};
@@ -97,15 +107,15 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{
-      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_}};
-  // The exit and settings commands, with their dialogs over the window. The exit's last step
-  // runs the window's destruction and then ends the event loop, nested loops included.
+      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_}};
+  // The exit and settings commands, with their dialogs over the window; the exit's last step
+  // is the end.
   QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },
-                             [this] {
-                               destroy();
-                               QCoreApplication::exit(0);
-                             }};
-  MonitorCommands commands_{state_, {clock_, store_, line_, window_, messages_, commandHost_}};
+                             [this] { end(); }};
+  MonitorCommands commands_{state_,
+                            {clock_, store_, line_, window_, messages_, commandHost_, &history_}};
+  // Made the first time it is opened; until then it costs an empty window.
+  HistoryWindow historyWindow_{{historyStore_, state_, clock_, profile_, messages_}, nullptr};
   bool destroyed_ = false;
 
   // Commands 1 and 1006, for the exit command and the settings dialog.

@@ -37,10 +37,15 @@ void applySettings(const SettingsData& opened, SettingsData& confirmed, MonitorS
 
   s.period.computeNextReset(p.clock.today());
 
+  const UsageMeter before = s.meter;
   if (confirmed.TotalTimeP != opened.TotalTimeP) s.meter.TotalTimeP = confirmed.TotalTimeP;
   if (confirmed.TotalTimeI != opened.TotalTimeI) s.meter.TotalTimeI = confirmed.TotalTimeI;
 
   p.store.saveAll(s);
+  if (p.history) {
+    p.history->corrected(before, s.meter, p.clock.utcMs(),
+                         runningPeriodStart(s.period, p.clock.today()));
+  }
 
   formatDuration(s.FmtTime, s.meter.TotalTimeP, s.texts.phoneTimeText);
   formatDuration(s.FmtTime, s.meter.TotalTimeI, s.texts.netTimeText);
@@ -81,7 +86,7 @@ void MonitorCommands::settingsCommand() {
     wipe(data.passwordText.text);
     return;
   }
-  applySettings(opened, data, s_, {p_.clock, p_.store, p_.window});
+  applySettings(opened, data, s_, {p_.clock, p_.store, p_.window, p_.history});
 }
 
 }  // namespace varnel

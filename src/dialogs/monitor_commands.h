@@ -8,6 +8,7 @@
 #include "dialogs/settings_exchange.h"
 #include "framework/clock.h"
 #include "framework/message_box.h"
+#include "history/history_recorder.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
 #include "store/settings_store.h"
@@ -38,6 +39,8 @@ struct ApplyParts {
   Clock& clock;
   SettingsStore& store;
   WindowSide& window;
+  // Hears each total the user changed; none for a monitor without a usage history.
+  HistoryRecorder* history = nullptr;
 };
 
 // Puts the values of a settings dialog closed with OK into effect. `opened` is what the dialog
@@ -55,6 +58,7 @@ class MonitorCommands {
     WindowSide& window;
     MessageBox& messages;
     CommandHost& host;
+    HistoryRecorder* history = nullptr;
   };
 
   MonitorCommands(MonitorState& state, Parts parts) : s_(state), p_(parts) {}

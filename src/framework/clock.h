@@ -19,6 +19,9 @@ class Clock {
   virtual Tick tick() = 0;
   // Today's local date.
   virtual LocalDate today() = 0;
+  // The wall clock: milliseconds since 1970 in UTC. It may jump (set by hand, by NTP), so it
+  // dates events and never measures them.
+  virtual std::int64_t utcMs() = 0;
   // Pauses the calling thread.
   virtual void sleep(std::uint32_t ms) = 0;
   // Waits on `wake` until `woken()` holds or `ms` have passed on this clock, with `lock` held on
@@ -38,6 +41,7 @@ class SystemClock final : public Clock {
 
   Tick tick() override;
   LocalDate today() override;
+  std::int64_t utcMs() override;
   void sleep(std::uint32_t ms) override;
   void waitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::uint32_t ms,
                const std::function<bool()>& woken) override;

@@ -16,6 +16,12 @@ Tick SystemClock::tick() {
   return static_cast<Tick>(ms);  // wraps every ~49.7 days, as callers expect
 }
 
+std::int64_t SystemClock::utcMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 std::time_t SystemClock::currentTime() {
   return time(nullptr);
 }

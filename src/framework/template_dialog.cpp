@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
@@ -22,6 +23,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QTreeWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -444,6 +446,22 @@ void TemplateDialog::build() {
       case Kind::groupBox:
         widget = new QGroupBox(toQString(c.text), this);
         break;
+      case Kind::listView: {
+        auto* list = new QTreeWidget(this);
+        list->setHeaderLabels(toQString(c.text).split(QLatin1Char('\t')));
+        list->setRootIsDecorated(false);
+        list->setUniformRowHeights(true);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setFrameShape(has(c.style, style::border) ? QFrame::StyledPanel : QFrame::NoFrame);
+        widget = list;
+        break;
+      }
+      case Kind::custom: {
+        auto* area = new QFrame(this);
+        area->setFrameShape(has(c.style, style::border) ? QFrame::StyledPanel : QFrame::NoFrame);
+        widget = area;
+        break;
+      }
       case Kind::icon: {
         auto* label = new QLabel(this);
         // A large icon at its own size, as the platform draws it; the control grows to it.
@@ -458,7 +476,8 @@ void TemplateDialog::build() {
     widget->setProperty("controlId", c.id);
     if (c.kind == Kind::groupBox) widget->lower();  // a frame behind the controls it holds
     const bool focusable = c.kind == Kind::pushButton || c.kind == Kind::defaultPushButton ||
-                           c.kind == Kind::edit || c.kind == Kind::radioButton;
+                           c.kind == Kind::edit || c.kind == Kind::radioButton ||
+                           c.kind == Kind::listView;
     if (has(c.style, style::tabStop)) {
       widget->setFocusPolicy(Qt::StrongFocus);
       if (previousTabStop != nullptr) setTabOrder(previousTabStop, widget);

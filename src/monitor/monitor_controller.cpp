@@ -1,5 +1,8 @@
 #include "monitor/monitor_controller.h"
 
+#include <vector>
+
+#include "history/record_rules.h"
 #include "resources/strings.h"
 
 namespace varnel {
@@ -17,11 +20,14 @@ void MonitorController::startUp() {
 }
 
 void MonitorController::onTick() {
+  const UsageMeter before = s_.meter;
+  const DateKey nextBefore = s_.period.ResetDayNext;
   const bool periodBegun = s_.period.checkReset(p_.clock.today(), s_.meter);
   if (periodBegun) {
     if (!lineUp()) showDuration(0, s_.texts.phoneTimeText);
     if (!netUp()) showDuration(0, s_.texts.netTimeText);
     p_.store.saveReset(s_.period.ResetDayNext);
+    if (p_.history) p_.history->periodReset(nextBefore, s_.period.ResetDayNext, before);
   }
   if (const bool up = lineUp()) {
     showDuration(s_.meter.liveTotal(LineKind::phone, p_.clock.tick(), up), s_.texts.phoneTimeText);
@@ -31,7 +37,9 @@ void MonitorController::onTick() {
   }
   std::optional<ConnectionHandle> cutOff;
   if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) {
-    cutOff = p_.line.hangUp(p_.notices ? p_.notices->untaken() : std::span<const ConnectionHandle>{});
+    cutOff =
+        p_.line.hangUp(p_.notices ? p_.notices->untaken() : std::span<const ConnectionHandle>{});
+    if (p_.history) p_.history->hangUpAsked(SessionEnd::limit);
   }
   p_.window.refreshTexts(s_.texts);
   if (p_.notices) {
@@ -39,8 +47,20 @@ void MonitorController::onTick() {
   }
 }
 
+void MonitorController::recordOpen(LineKind kind, Tick at) {
+  if (!p_.history) return;
+  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), {}, LineSource::unknown);
+}
+
+void MonitorController::recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending) {
+  if (!p_.history) return;
+  p_.history->closed(kind, at, s_.meter.unit(kind), runningPeriodStart(s_.period, p_.clock.today()),
+                     ending);
+}
+
 void MonitorController::onLineUp(Tick seenAt) {
   s_.meter.openSession(LineKind::phone, seenAt);
+  recordOpen(LineKind::phone, seenAt);
   s_.texts.phoneStatusText = strings::InCall;
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
@@ -54,10 +74,12 @@ void MonitorController::onLineDown(Tick seenAt) {
   p_.window.refreshTexts(s_.texts);
   p_.window.enableDisconnectButton(false);
   p_.store.saveTotal(LineKind::phone, s_.meter);
+  recordClose(LineKind::phone, seenAt);
 }
 
 void MonitorController::onNetUp(Tick seenAt) {
   s_.meter.openSession(LineKind::net, seenAt);
+  recordOpen(LineKind::net, seenAt);
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
 }
@@ -67,6 +89,7 @@ void MonitorController::onNetDown(Tick seenAt) {
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
   p_.store.saveTotal(LineKind::net, s_.meter);
+  recordClose(LineKind::net, seenAt);
 }
 
 void MonitorController::handle(LineEvent e) {
@@ -86,7 +109,7 @@ void MonitorController::handle(LineEvent e) {
   }
 }
 
-void MonitorController::shutDown() {
+void MonitorController::shutDown(SessionEnd ending) {
   p_.window.showClosingNotice();
   p_.window.removeTrayIcon();
   p_.timer.killTimer(s_.activeTimerId);
@@ -96,10 +119,15 @@ void MonitorController::shutDown() {
   // A call still running is billed up to here like a finished one; should it go on after a
   // restart, it counts as a new session from then, so a restart never bills too little.
   const Tick now = p_.clock.tick();
+  std::vector<LineKind> closed;
   for (const LineKind kind : {LineKind::net, LineKind::phone}) {
-    if (s_.meter.sessionOpen(kind)) s_.meter.closeSession(kind, now);
+    if (s_.meter.sessionOpen(kind)) {
+      s_.meter.closeSession(kind, now);
+      closed.push_back(kind);
+    }
   }
   p_.store.saveAll(s_);
+  for (const LineKind kind : closed) recordClose(kind, now, ending);
   const WindowPos pos = p_.window.windowPosition();
   p_.store.saveWindowPos(pos.left, pos.top);
   p_.window.destroyClosingNotice();

@@ -6,6 +6,7 @@
 
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
+#include "history/history_recorder.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_state.h"
 #include "store/settings_store.h"
@@ -53,6 +54,9 @@ class MonitorController {
     TickTimer& timer;
     // Told after each tick; none for a monitor that tells the user nothing.
     LimitNotices* notices = nullptr;
+    // Told of each session, reset and hang-up at the limit; none for a monitor that keeps no
+    // usage history.
+    HistoryRecorder* history = nullptr;
   };
 
   MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}
@@ -65,11 +69,15 @@ class MonitorController {
   void onNetUp(Tick seenAt);
   void onNetDown(Tick seenAt);
   void handle(LineEvent e);
-  void shutDown();
+  // `ending` tells the history why a call still running closes: the exit command or a signal.
+  void shutDown(SessionEnd ending = SessionEnd::exit);
 
  private:
   bool lineUp() const { return p_.flags.lineUp.load() != 0; }
   bool netUp() const { return p_.flags.netUp.load() != 0; }
+  // A session that closed at `at` goes into the history, after its total was stored.
+  void recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending = std::nullopt);
+  void recordOpen(LineKind kind, Tick at);
   void showDuration(std::uint32_t seconds, std::string& text) const {
     formatDuration(s_.FmtTime, seconds, text);
   }

@@ -52,6 +52,10 @@ MonitorWindow::MonitorWindow(MonitorState& state, SettingsStore& store, MessageB
   auto* about = new QShortcut(QKeySequence(Qt::Key_F1), this);
   QObject::connect(about, &QShortcut::activated, this,
                    [this] { commands_.command(command::about); });
+  // F2 opens the usage history, as the tray menu's 利用履歴 does.
+  auto* history = new QShortcut(QKeySequence(Qt::Key_F2), this);
+  QObject::connect(history, &QShortcut::activated, this,
+                   [this] { commands_.command(command::history); });
 }
 
 MonitorWindow::~MonitorWindow() {

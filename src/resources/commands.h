@@ -11,6 +11,7 @@ inline constexpr std::uint32_t exit = 1;
 inline constexpr std::uint32_t hideMonitor = 2;
 inline constexpr std::uint32_t about = 16;
 inline constexpr std::uint32_t settings = 1006;
+inline constexpr std::uint32_t history = 1007;
 inline constexpr std::uint32_t hangUpButton = 1018;
 inline constexpr std::uint32_t showMonitor = 32771;
 inline constexpr std::uint32_t connect = 32774;

@@ -43,6 +43,14 @@ inline constexpr int TotalTimeIButton = 1024;
 inline constexpr int HangUpTimeButton = 1026;
 }  // namespace SettingsControl
 
+// Template 160, the history window.
+namespace HistoryControl {
+inline constexpr int periods = 1101;
+inline constexpr int calls = 1102;
+inline constexpr int chart = 1103;
+inline constexpr int saveCsv = 1104;
+}  // namespace HistoryControl
+
 // Template 131, the password dialog.
 namespace PasswordControl {
 inline constexpr int entry = 1020;

@@ -80,10 +80,25 @@ inline constexpr std::string_view CauseNotWritten = "書き出しに失敗しま
 inline constexpr const char* NoDisplay =
     "Varnel: 画面に接続できません。DISPLAY を設定するか、画面なしで監視するには "
     "QT_QPA_PLATFORM=offscreen を指定してください。\n";
+// A later copy of the program, on ending: the running one has shown its monitor window, or has
+// not answered.
+inline constexpr const char* AlreadyRunning =
+    "Varnel: すでに起動しています。起動中の Varnel のモニタを開きます。\n";
+inline constexpr const char* AlreadyRunningNoAnswer =
+    "Varnel: すでに起動していますが、起動中の Varnel が応答しません。\n";
+
+// Lines on standard error about the usage history: %1 is the file's path, %2 the cause or the
+// name the file was moved to.
+inline constexpr std::string_view HistoryFailed = "Varnel: 利用履歴 %1 を使えません: %2";
+inline constexpr std::string_view HistoryMovedAside =
+    "Varnel: 利用履歴 %1 が壊れているため %2 へ移し、新しく始めます。";
+inline constexpr std::string_view HistoryNewer =
+    "Varnel: 利用履歴 %1 は新しい版の形式のため、読み取り専用で開きます。";
 
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
 inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuHistory = "利用履歴(&L)";
 inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
 inline constexpr std::string_view MenuConnect = "接続(&D)";
 inline constexpr std::string_view MenuHangUp = "切断(&H)";
@@ -141,3 +156,36 @@ inline constexpr std::string_view Hours = "時間";
 inline constexpr std::string_view Minutes = "分";
 
 }  // namespace varnel::strings::dialog
+
+// The usage history's words: a session's kind, where its line was seen, how it ended, and the
+// header of its CSV file.
+namespace varnel::strings::history {
+
+inline constexpr std::string_view SourceNetworkManager = "NetworkManager";
+inline constexpr std::string_view SourcePppd = "pppd";
+inline constexpr std::string_view EndedNormally = "通常";
+inline constexpr std::string_view EndedAtLimit = "上限で切断";
+inline constexpr std::string_view EndedByUser = "手動で切断";
+inline constexpr std::string_view EndedAtExit = "終了時";
+inline constexpr std::string_view EndedBySignal = "シグナルで終了";
+inline constexpr std::string_view CsvHeader =
+    "種別,開始,終了,接続時間(秒),繰り上げ後(秒),繰り上げ単位(秒),接続名,接続元,終了";
+inline constexpr std::string_view CsvCostHeader = ",料金(目安)(円)";
+
+// Template 160, the history window. Column heads are separated by tabs.
+inline constexpr std::string_view Caption = "利用履歴";
+inline constexpr std::string_view PeriodsHead = "期間\t電話\tネット\t上限\t上限で切断\t料金(目安)";
+inline constexpr std::string_view CallsHead =
+    "日付\t開始\t接続時間\t繰り上げ後\t接続名\t終了\t料金(目安)";
+inline constexpr std::string_view SaveCsv = "CSVで保存...";
+inline constexpr std::string_view SaveCsvCaption = "CSVで保存";
+inline constexpr std::string_view CsvFilter = "CSV (*.csv)";
+inline constexpr std::string_view Running = "(集計中)";
+inline constexpr std::string_view CutMark = "●";
+inline constexpr std::string_view NoLimit = "なし";
+inline constexpr std::string_view ChartLimit = "上限";
+inline constexpr std::string_view ChartToDate = "累計";
+inline constexpr std::string_view Yen = "%1円";
+inline constexpr std::string_view CsvWriteFailed = "%1 に保存できません。";
+
+}  // namespace varnel::strings::history

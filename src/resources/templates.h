@@ -27,6 +27,8 @@ enum class Kind : std::uint8_t {
   radioButton,
   groupBox,
   icon,
+  listView,  // rows of columns; the text holds the column heads, separated by tabs
+  custom,    // an empty area that its dialog draws itself
 };
 
 // Control styles, or-ed together. Every text stands centred down in its control.
@@ -175,6 +177,17 @@ inline constexpr std::array timeEntryDialog{
     Control{IdNone, Kind::label, centre, s::Seconds, 80, 8, 12, 12},
 };
 
+inline constexpr std::array historyWindow{
+    Control{HistoryControl::periods, Kind::listView, tabStop | border,
+            strings::history::PeriodsHead, 4, 4, 372, 64},
+    Control{HistoryControl::chart, Kind::custom, border, {}, 4, 72, 372, 84},
+    Control{HistoryControl::calls, Kind::listView, tabStop | border, strings::history::CallsHead, 4,
+            160, 372, 92},
+    Control{HistoryControl::saveCsv, Kind::pushButton, tabStop, strings::history::SaveCsv, 4, 256,
+            64, 16},
+    Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 332, 256, 44, 16},
+};
+
 inline constexpr std::uint32_t modalDialog = window::caption | window::sysMenu;
 
 }  // namespace detail
@@ -197,6 +210,15 @@ inline constexpr DialogTemplate SettingsDialog{
 inline constexpr DialogTemplate PasswordDialog{
     131, detail::modalDialog,   strings::dialog::PasswordCaption, 0, 0, 101,
     47,  detail::passwordDialog};
+// Non-modal, beside the monitor window.
+inline constexpr DialogTemplate HistoryWindow{160,
+                                              detail::modalDialog | window::appWindow,
+                                              strings::history::Caption,
+                                              0,
+                                              0,
+                                              380,
+                                              276,
+                                              detail::historyWindow};
 inline constexpr DialogTemplate TimeEntryDialog{
     152, detail::modalDialog,    strings::dialog::TimeEntryCaption, 0, 0, 101,
     47,  detail::timeEntryDialog};

@@ -18,10 +18,12 @@ struct MenuItem {
   std::string_view text;
 };
 
-inline constexpr std::array<MenuItem, 10> TrayMenu{{
+inline constexpr std::array<MenuItem, 12> TrayMenu{{
     {command::showMonitor, strings::MenuShowMonitor},
     {0, {}},
     {command::settings, strings::MenuSettings},
+    {0, {}},
+    {command::history, strings::MenuHistory},
     {0, {}},
     {command::about, strings::MenuAbout},
     {0, {}},

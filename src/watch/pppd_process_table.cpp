@@ -83,7 +83,18 @@ std::optional<pid_t> PppdProcessTable::lastPid() {
   return pppd::parseLastPid(text_);
 }
 
-std::uint32_t PppdProcessTable::look() {
+bool PppdProcessTable::refresh(Process& process) {
+  if (process.looksLeft == 0) return true;
+  const std::uint8_t left = --process.looksLeft;
+  if (left != 0 && !rereadFresh_) return true;
+  if (!classify(process.pid, process)) return false;
+  // Read early and still another program: its due read stays.
+  if (process.kind == Kind::Other) process.looksLeft = left;
+  return true;
+}
+
+std::uint32_t PppdProcessTable::look(bool rereadFresh) {
+  rereadFresh_ = rereadFresh;
   const auto last = lastPid();
   const bool wrapped = last && *last < lastPid_;
   if (!scanned_ || !last || wrapped || looksSinceListing_ >= PppdListingEvery || !update(*last)) {
@@ -129,7 +140,10 @@ bool PppdProcessTable::update(pid_t last) {
     }
   }
   for (auto it = processes_.begin(); it != processes_.end();) {
-    if (it->looksLeft != 0 && --it->looksLeft == 0 && !classify(it->pid, *it)) {
+    // Those just read have their full count; the rest wait for their second read.
+    if (it->pid > lastPid_ && it->pid <= last) {
+      ++it;
+    } else if (!refresh(*it)) {
       if (unreadable_) return false;
       it = processes_.erase(it);
     } else {
@@ -151,7 +165,7 @@ bool PppdProcessTable::scan() {
     if (old != processes_.end() && old->pid == pid) {
       process = *old;
       // The one look again at a process seen as another program, once it has had time to exec.
-      if (process.looksLeft != 0 && --process.looksLeft == 0 && !classify(pid, process)) continue;
+      if (!refresh(process)) continue;
     } else {
       if (!classify(pid, process)) continue;
       if (process.kind == Kind::Other) process.looksLeft = PppdFreshLooks;

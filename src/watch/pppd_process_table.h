@@ -44,8 +44,9 @@ class PppdProcessTable {
  public:
   PppdProcessTable(PppdFiles& files, std::string procRoot);
 
-  // Brings the table up to date; 0, or the RemoteError of why it could not be read.
-  std::uint32_t look();
+  // Brings the table up to date; 0, or the RemoteError of why it could not be read. With
+  // `rereadFresh`, the processes still due their second read are read again at this look too.
+  std::uint32_t look(bool rereadFresh = false);
   // The links the last successful look found, by PID.
   const std::vector<ConnectionHandle>& links() const { return links_; }
   // Whether the last look found any pppd, NetworkManager's included.
@@ -76,6 +77,9 @@ class PppdProcessTable {
   // Reads a process not yet known; false when it has gone, or when it is a pppd that cannot be
   // read (which sets unreadable_).
   bool classify(pid_t pid, Process& process);
+  // Counts down a process seen as another program, and reads it again when due (or rereadFresh_);
+  // false when it has gone, or is a pppd that cannot be read.
+  bool refresh(Process& process);
   std::string processFile(pid_t pid, const char* name) const;
 
   PppdFiles& files_;
@@ -87,7 +91,8 @@ class PppdProcessTable {
   std::vector<pid_t> pids_;
   std::string text_;
   bool unreadable_ = false;
-  bool scanned_ = false;  // processes_ holds every process up to lastPid_
+  bool rereadFresh_ = false;  // during a look
+  bool scanned_ = false;      // processes_ holds every process up to lastPid_
   pid_t lastPid_ = 0;
   std::uint32_t looksSinceListing_ = 0;
 };

@@ -29,18 +29,21 @@ PppdRemoteAccess::PppdRemoteAccess(PppdOptions options)
       launcher_(options_.launcher != nullptr ? *options_.launcher : spawnLauncher_),
       table_(files_, options_.procRoot) {
   if (!options_.sendSignal) options_.sendSignal = killProcess;
-  installWatch_ = std::move(options_.installWatch);
-  if (installWatch_) {
-    installWatched_ = installWatch_->watch(options_.programs,
-                                           [this](bool watching) { installChanged(watching); });
+  watch_ = std::move(options_.watch);
+  if (watch_) {
+    watched_ = watch_->watch({options_.programs, options_.runRoot},
+                             [this](bool watching) { watchNews(watching); });
   }
 }
 
-void PppdRemoteAccess::installChanged(bool watching) {
+void PppdRemoteAccess::watchNews(bool watching) {
   ChangeListener* listener = nullptr;
   {
     std::lock_guard lock(mutex_);
-    installWatched_ = watching;
+    watched_ = watching;
+    // A program run is told of as the exec begins, before the process takes its new name: the
+    // quick looks after it catch the name.
+    quickLooks_ = PppdFreshLooks;
     listener = changeListener_;
   }
   if (listener != nullptr) listener->remoteChanged();
@@ -60,17 +63,22 @@ Enumeration PppdRemoteAccess::enumerate() {
 std::uint32_t PppdRemoteAccess::pollIntervalMs() {
   std::lock_guard lock(mutex_);
   const bool ponRuns = launcher_.reap();
+  if (table_.pppdRuns() || ponRuns || quickLooks_ != 0) return WatchIntervalMs;
+  // Untimed only while there is someone to tell.
+  if (watched_ && changeListener_ != nullptr) return NoTimedLook;
   const bool installed =
       std::any_of(options_.programs.begin(), options_.programs.end(),
                   [this](const std::string& program) { return files_.exists(program); });
-  if (table_.pppdRuns() || installed || ponRuns) return WatchIntervalMs;
-  // Untimed only while there is someone to tell.
-  return installWatched_ && changeListener_ != nullptr ? NoTimedLook : PppdAbsentIntervalMs;
+  return installed ? PppdSlowIntervalMs : PppdAbsentIntervalMs;
 }
 
 Enumeration PppdRemoteAccess::enumerateLocked() {
   launcher_.reap();  // so that a pon that has ended is no zombie for long
-  if (const std::uint32_t rc = table_.look(); rc != 0) return {rc, 0, 0};
+  if (quickLooks_ != 0) --quickLooks_;
+  // While no pppd runs, looks are rare (news, or the slow clock), and a process that may yet
+  // exec pppd is read again at each of them rather than some looks later.
+  const bool rereadFresh = !table_.pppdRuns();
+  if (const std::uint32_t rc = table_.look(rereadFresh); rc != 0) return {rc, 0, 0};
   const auto& links = table_.links();
   // Handles order by start time first: the oldest, as many as are named.
   std::array<ConnectionHandle, MaxDialUpConnections> oldest;

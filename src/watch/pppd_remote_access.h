@@ -10,13 +10,15 @@
 // - Hanging up sends SIGTERM, as poff does; connecting runs pon with no arguments, which dials
 //   the default peer, <etc>/ppp/peers/provider: only when that is configured.
 //
-// While no pppd runs and none is installed, no timed look is needed: an install watch on the
-// programs' directories tells the watcher when one appears. A pppd run meanwhile from anywhere
-// else is seen only by a look that something else brings about (NetworkManager's changes); one
-// already running at the first look is seen by it.
+// While no pppd runs, no timed look is needed where a watch tells of what a starting pppd does:
+// its program is run (an exec opens the file), it opens its database in <run>, takes its device's
+// lock in <run>/lock, writes its pid files, and its interface comes and goes. Each piece of news
+// brings a look and a few quick ones after it, since a process just run may not have taken
+// pppd's name yet. Where the watch cannot tell, a pppd installed is looked for within a second,
+// and one running every 200 ms.
 //
-// Any thread; calls are serialised. The install watch's news comes on the thread that owns the
-// backend, and goes from there to the change listener.
+// Any thread; calls are serialised. The watch's news comes on the thread that owns the backend,
+// and goes from there to the change listener.
 #pragma once
 
 #include <sys/types.h>
@@ -35,17 +37,23 @@
 
 namespace varnel {
 
-// Tells when a program appears at one of a few paths or goes from one, so that the backend need
-// not look for it.
-class InstallWatch {
+// Where a pppd shows itself: the paths it may be run from, and the directory of its pid files,
+// its database and (below it, in lock/) its devices' lock files.
+struct PppdWatchPaths {
+  std::vector<std::string> programs;
+  std::string runRoot;
+};
+
+// Tells the backend when to look, so that it need not look on the clock: a program appearing at
+// one of the paths, going from one or being run; and pppd's files in the run directory and its
+// interfaces changing.
+class PppdWatch {
  public:
-  virtual ~InstallWatch() = default;
-  // Watches for each of `programs` appearing or going; from then on calls `changed` after each
-  // time, on the thread that owns the watch, with whether every one is still watched. False when
-  // one cannot be watched: its directory is missing, or the system's limit on watches is reached.
-  // Called once.
-  virtual bool watch(const std::vector<std::string>& programs,
-                     std::function<void(bool watching)> changed) = 0;
+  virtual ~PppdWatch() = default;
+  // From then on calls `changed` after each piece of news, on the thread that owns the watch,
+  // with whether all of it is still watched. False when some cannot be watched: a directory is
+  // missing, or the system's limit on watches is reached. Called once.
+  virtual bool watch(const PppdWatchPaths& paths, std::function<void(bool watching)> changed) = 0;
 };
 
 // Left empty, the watch is none and the files, the launcher and the signals are the system's.
@@ -59,9 +67,10 @@ struct PppdOptions {
   // Where a pppd may be run from. While none of them exists and no pppd runs, no link can
   // appear, and the watcher needs to look only when one is installed.
   std::vector<std::string> programs = {"/usr/sbin/pppd", "/sbin/pppd", "/usr/local/sbin/pppd"};
-  // Tells of a pppd installed at `programs` or removed. Without one, or where it cannot watch,
-  // the watcher looks every PppdAbsentIntervalMs while no pppd can run.
-  std::unique_ptr<InstallWatch> installWatch;
+  // Tells of a pppd installed, run or showing itself in `runRoot`. Without one, or where it
+  // cannot watch, the watcher looks every PppdSlowIntervalMs while a pppd is installed, and
+  // every PppdAbsentIntervalMs while none is.
+  std::unique_ptr<PppdWatch> watch;
   // What the files are read through, and what starts pon; each must outlive the backend.
   PppdFiles* files = nullptr;
   Launcher* launcher = nullptr;
@@ -69,9 +78,12 @@ struct PppdOptions {
   std::function<int(pid_t pid, int signal)> sendSignal = {};
 };
 
-// How often the watcher looks while no pppd is installed and no install watch tells of one: often
-// enough to take up the watch soon after one is.
+// How often the watcher looks while no pppd is installed and no watch tells of one: often enough
+// to take up the watch soon after one is.
 inline constexpr std::uint32_t PppdAbsentIntervalMs = 10000;
+// How often while a pppd is installed and none runs, where no watch tells of one starting: the
+// pause and the look after it stay within a second, so a link is seen within one.
+inline constexpr std::uint32_t PppdSlowIntervalMs = 900;
 
 class PppdRemoteAccess final : public RemoteAccess {
  public:
@@ -88,19 +100,19 @@ class PppdRemoteAccess final : public RemoteAccess {
   // Whether this source has something to dial: pon can be run and the default peer exists.
   bool canDial();
   void setHangUpListener(HangUpListener* listener) override;
-  // Kept for the install watch, which tells of a pppd installed or removed; false all the same,
-  // since a pppd that starts is seen only by looking.
+  // Kept for the watch's news; false all the same, since what a running pppd does (its ending
+  // above all) is seen only by looking.
   bool setChangeListener(ChangeListener* listener) override;
-  // WatchIntervalMs while a pppd runs or can be run, or a pon of ours is still to be reaped; else
-  // NoTimedLook while the install watch tells the listener of an install, and
-  // PppdAbsentIntervalMs where it cannot.
+  // WatchIntervalMs while a pppd runs, a pon of ours is still to be reaped, or news came within
+  // the last PppdFreshLooks looks; else NoTimedLook while the watch tells the listener, and
+  // PppdSlowIntervalMs (a pppd installed) or PppdAbsentIntervalMs (none) where it cannot.
   std::uint32_t pollIntervalMs() override;
 
  private:
   Enumeration enumerateLocked();
   bool canDialLocked();
-  // The install watch's news: the monitor's thread.
-  void installChanged(bool watching);
+  // The watch's news: the monitor's thread.
+  void watchNews(bool watching);
   // The handle's pppd is still running, and is still the same process; the table forgets it
   // when it is not.
   bool stillRuns(ConnectionHandle handle);
@@ -117,14 +129,15 @@ class PppdRemoteAccess final : public RemoteAccess {
   PppdProcessTable table_;
   HangUpListener* listener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
-  bool installWatched_ = false;  // every program's path is watched
+  bool watched_ = false;         // the watch tells of everything
+  std::uint8_t quickLooks_ = 0;  // left after the last news
   // The interface last found, and whose it is.
   ConnectionHandle interfaceLink_ = 0;
   std::string interface_;
   std::vector<std::string> names_;
   std::string text_;
   // Last, so that it is gone before what its news reaches.
-  std::unique_ptr<InstallWatch> installWatch_;
+  std::unique_ptr<PppdWatch> watch_;
 };
 
 }  // namespace varnel

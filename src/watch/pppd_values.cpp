@@ -1,6 +1,12 @@
 #include "watch/pppd_values.h"
 
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if_arp.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 
 namespace varnel::pppd {
 
@@ -105,6 +111,22 @@ std::optional<bool> interfaceUp(std::string_view text) {
   const auto flags = number<std::uint32_t>(text.substr(0, text.find('\n')), 16);
   if (!flags) return std::nullopt;
   return (*flags & 0x1U) != 0;  // IFF_UP
+}
+
+bool tellsOfPppInterface(std::string_view datagram) {
+  while (datagram.size() >= NLMSG_HDRLEN) {
+    nlmsghdr header;
+    std::memcpy(&header, datagram.data(), sizeof header);
+    if (header.nlmsg_len < NLMSG_HDRLEN || header.nlmsg_len > datagram.size()) return false;
+    if ((header.nlmsg_type == RTM_NEWLINK || header.nlmsg_type == RTM_DELLINK) &&
+        header.nlmsg_len >= NLMSG_LENGTH(sizeof(ifinfomsg))) {
+      ifinfomsg link;
+      std::memcpy(&link, datagram.data() + NLMSG_HDRLEN, sizeof link);
+      if (link.ifi_type == ARPHRD_PPP) return true;
+    }
+    datagram.remove_prefix(std::min<std::size_t>(NLMSG_ALIGN(header.nlmsg_len), datagram.size()));
+  }
+  return false;
 }
 
 ConnectionHandle handleOf(pid_t pid, std::uint64_t startTime) {

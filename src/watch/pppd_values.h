@@ -47,6 +47,10 @@ std::optional<pid_t> parsePidFile(std::string_view text);
 // /sys/class/net/<interface>/flags, in hexadecimal: whether IFF_UP is set.
 std::optional<bool> interfaceUp(std::string_view text);
 
+// Whether a datagram of rtnetlink's link messages tells of a ppp interface appearing, changing or
+// going.
+bool tellsOfPppInterface(std::string_view datagram);
+
 // A process is named by its start time and its PID together, so that a PID the kernel hands out
 // again never names the old process. PIDs stay below 2^22 (the kernel's PID_MAX_LIMIT), and
 // 41 bits of start time last centuries, so the top bit stays free for a merged view's tag.

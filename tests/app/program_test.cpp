@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDir>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "mock_bus.h"
 #include "nm_mock.h"
 #include "notification_mock.h"
 #include "wait.h"
@@ -39,7 +41,14 @@ class Program : public testing::Test {
       program.kill();
       program.waitForFinished(5000);
     }
+    if (sessionDaemon.state() != QProcess::NotRunning) mock_bus::endChild(sessionDaemon);
     mock.stop();
+  }
+
+  // A session bus of the test's own, with nothing on it.
+  bool startSessionBus() {
+    sessionBus = mock_bus::startDaemon(sessionDaemon);
+    return !sessionBus.isEmpty();
   }
 
   QString runtimeDir() const {
@@ -65,7 +74,10 @@ class Program : public testing::Test {
     f.write(text);
   }
 
-  bool startProgram(const QStringList& arguments = {}) {
+  bool startProgram(const QStringList& arguments = {}) { return start(program, arguments); }
+
+  // Another copy of the program in the same environment.
+  bool start(QProcess& copy, const QStringList& arguments = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("DBUS_SYSTEM_BUS_ADDRESS", mock.address());
     env.insert("HOME", home.path());
@@ -85,11 +97,11 @@ class Program : public testing::Test {
         env.remove(name);
       }
     }
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
-                                                : QProcess::ForwardedErrorChannel);
-    program.start(VARNEL_PROGRAM, arguments);
-    return program.waitForStarted(5000);
+    copy.setProcessEnvironment(env);
+    copy.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
+                                             : QProcess::ForwardedErrorChannel);
+    copy.start(VARNEL_PROGRAM, arguments);
+    return copy.waitForStarted(5000);
   }
 
   // A value as the program last stored it, read from the file itself.
@@ -116,6 +128,7 @@ class Program : public testing::Test {
   QProcess program;
   // The program's session bus; none when empty.
   QString sessionBus;
+  QProcess sessionDaemon;
   bool captureErrors = false;
   // Display variables to set, or to unset (nullopt), over the offscreen default.
   std::vector<std::pair<QString, std::optional<QString>>> display;
@@ -219,6 +232,63 @@ TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramSignal, testing::Values(SIGTERM, SIGINT, SIGHUP),
                          [](const testing::TestParamInfo<int>& p) {
                            return std::string(sigabbrev_np(p.param));
+                         });
+
+// Copies of the program for one user, with a session bus (true) or without one.
+class ProgramCopies : public Program, public testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    if (GetParam()) {
+      ASSERT_TRUE(startSessionBus());
+    }
+    captureErrors = true;
+  }
+
+  // A copy ended as a later one does: at once, with status 0 and the one line.
+  static void handedOver(QProcess& copy) {
+    ASSERT_TRUE(waitUntil([&] { return copy.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(copy.readAllStandardError()),
+              "Varnel: すでに起動しています。起動中の Varnel のモニタを開きます。\n");
+  }
+};
+
+TEST_P(ProgramCopies, OfTwoStartedAtOnceOneRunsAndAfterItsKillTheNextRuns) {
+  QProcess other;
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(start(other));
+  ASSERT_TRUE(waitUntil(
+      [&] {
+        return program.state() == QProcess::NotRunning || other.state() == QProcess::NotRunning;
+      },
+      10000));
+  QProcess& later = program.state() == QProcess::NotRunning ? program : other;
+  QProcess& first = &later == &program ? other : program;
+  handedOver(later);
+  ASSERT_TRUE(firstPeriodBegun());
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  // Killed, it leaves its lock and socket, or its name, to no one.
+  first.kill();
+  ASSERT_TRUE(first.waitForFinished(5000));
+  ASSERT_TRUE(QFile::remove(profilePath()));
+  QProcess next;
+  ASSERT_TRUE(start(next));
+  // Only a copy that runs gets to its first tick.
+  ASSERT_TRUE(firstPeriodBegun());
+  QProcess third;
+  ASSERT_TRUE(start(third));
+  handedOver(third);
+  EXPECT_EQ(next.state(), QProcess::Running);
+  next.kill();
+  next.waitForFinished(5000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Buses, ProgramCopies, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "SessionBus" : "NoSessionBus");
                          });
 
 // With a notification service on the session bus.

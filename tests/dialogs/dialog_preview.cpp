@@ -1,7 +1,7 @@
 // Opens the settings dialog on the longest values of its fields, with "time-entry" its time
-// entry over it (999 hours 59 minutes 59 seconds), or with "password" the password dialog, and
-// leaves them open for a screenshot. Not a test;
-// tests/dialogs/screenshots.sh runs it.
+// entry over it (999 hours 59 minutes 59 seconds), with "password" the password dialog, or with
+// "history" the history window on a month of calls, and leaves them open for a screenshot. Not a
+// test; tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -9,14 +9,41 @@
 
 #include "accounting/types.h"
 #include "dialogs/dialogs_qt.h"
+#include "dialogs/history_window.h"
 #include "dialogs/settings_exchange.h"
+#include "framework/fake_clock.h"
 #include "framework/qt_message_box.h"
+#include "history/history_fixture.h"
+#include "history/memory_history_store.h"
+#include "store/fake_profile.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("Varnel"));
   const bool timeEntry = argc > 1 && std::strcmp(argv[1], "time-entry") == 0;
   varnel::QtMessageBox messages;
+  if (argc > 1 && std::strcmp(argv[1], "history") == 0) {
+    varnel::MemoryHistoryStore store;
+    varnel::fixture::fillMonth(store);
+    varnel::test::FakeClock clock;
+    clock.date = varnel::fixture::Today;
+    varnel::MonitorState state;
+    state.FmtTime = varnel::TimeFormat::hours;
+    state.period = {1, 20270101};
+    state.meter.ObsTime = varnel::WatchTarget::phone;
+    state.meter.HangUpTime = 36000;
+    // The live totals are those of the calls shown.
+    for (const varnel::PeriodRow& p : store.periods()) {
+      if (!p.running()) continue;
+      for (const varnel::SessionRecord& s : store.sessions(p.id))
+        state.meter.total(s.kind) += s.rounded;
+    }
+    varnel::FakeProfile profile;
+    profile.ints["Settings/PricePerUnitP"] = 10;
+    varnel::HistoryWindow window({store, state, clock, profile, messages}, nullptr);
+    window.open();
+    return app.exec();
+  }
   if (argc > 1 && std::strcmp(argv[1], "password") == 0) {
     varnel::PasswordDialog password(messages, nullptr);
     QTimer::singleShot(300, [] { QTest::keyClicks(QApplication::focusWidget(), "secret"); });

@@ -10,6 +10,7 @@
 
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
+#include "history/memory_history_store.h"
 #include "monitor/monitor_fakes.h"
 #include "resources/strings.h"
 #include "store/fake_profile.h"
@@ -357,6 +358,33 @@ TEST_F(Apply, NoFormatButtonStoresMinusOneAndKeepsTheTexts) {
   });
   EXPECT_TRUE(has("writeInt Settings/FmtTime=4294967295"));
   EXPECT_EQ(window.shown.phoneTimeText, "1234秒");
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+TEST_F(Apply, EachTotalTheUserChangedIsKeptAsACorrection) {
+  MemoryHistoryStore history;
+  HistoryRecorder recorder{history};
+  state.period = {1, 20240701};
+  state.meter.TotalTimeP = 1400;
+  state.meter.TotalTimeI = 900;
+  const SettingsData opened = settingsData(state);
+  SettingsData confirmed = opened;
+  confirmed.TotalTimeP = 0;
+  applySettings(opened, confirmed, state, {clock, store, window, &recorder});
+  // OK without a change corrects nothing.
+  const SettingsData again = settingsData(state);
+  SettingsData same = again;
+  applySettings(again, same, state, {clock, store, window, &recorder});
+
+  ASSERT_EQ(history.correctionRows.size(), 1u);
+  EXPECT_EQ(history.correctionRows[0].correction,
+            (Correction{LineKind::phone, clock.utc, 1400, 0}));
+  EXPECT_EQ(history.periodRows.at(0).start, 20240601u);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the settings dialog, the time entry and the password dialog on a private X server with openbox.
+# Screenshots of the settings dialog, the time entry, the password dialog and the history window
+# on a private X server with openbox.
 # Usage: tests/dialogs/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -9,7 +10,7 @@ tmp=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$tmp"' EXIT
 
 exec 3>"$tmp/display"
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp &
 for _ in $(seq 50); do [ -s "$tmp/display" ] && break; sleep 0.1; done
 export DISPLAY=:$(cat "$tmp/display")
 unset DBUS_SESSION_BUS_ADDRESS
@@ -30,3 +31,5 @@ shoot() {
 shoot settings "Varnel の設定" settings-dialog.png
 shoot time-entry "時間入力" time-entry.png
 shoot password "パスワード入力" password-dialog.png
+# The month of calls is dated in Tokyo time.
+TZ=JST-9 shoot history "利用履歴" history-window.png

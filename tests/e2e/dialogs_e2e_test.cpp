@@ -5,7 +5,10 @@
 #include <sys/prctl.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
@@ -15,8 +18,8 @@
 #include <memory>
 #include <vector>
 
-#include "e2e_main.h"
 #include "app/program.h"
+#include "e2e_main.h"
 #include "resources/strings.h"
 
 namespace varnel::test {
@@ -86,7 +89,8 @@ class DialogsOnX : public testing::Test {
     ASSERT_TRUE(rig->writeProfile(profile));
     mock->forgetReads();  // the monitors of the tests before read the list too
     monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
-                                                      rig->profilePath(), mock->address()));
+                                                      rig->profilePath(), rig->historyPath(),
+                                                      mock->address()));
     monitor->create();
     monitor->window().ensureBuilt();  // the tests read its fields
     // Up once its watcher has read the connections, as a user finds it.
@@ -194,8 +198,7 @@ TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
       "TotalTimeI=600\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(
-      waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
+  ASSERT_TRUE(waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
   WindowScript keys;
   keys.on(SettingsTitle, [] {
     // From OK: cancel, the reset day, the two units, the phone total and its button, the net
@@ -338,8 +341,8 @@ TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not read";
-  // モニタを開く, 設定, バージョン情報, 接続 grayed, 切断, 終了.
-  menuEntry("h", {true, true, true, false, true, true});
+  // モニタを開く, 設定, 利用履歴, バージョン情報, 接続 grayed, 切断, 終了.
+  menuEntry("h", {true, true, true, true, false, true, true});
   ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");
   ASSERT_TRUE(answer(MessageTitle, {}, "Return"));
@@ -378,6 +381,52 @@ TEST_F(FromTheTray, APasswordSetInTheSettingsIsAskedForAtTheNextExit) {
   ASSERT_TRUE(answer(PasswordTitle, "pw1", "Return"));
   ASSERT_TRUE(ended());
   EXPECT_EQ(program.exitCode(), 0);
+}
+
+}  // namespace
+}  // namespace varnel::test
+
+namespace varnel::test {
+namespace {
+
+const QString HistoryTitle = QStringLiteral("利用履歴");
+const QString SaveTitle = QStringLiteral("CSVで保存");
+
+TEST_F(FromTheTray, TwoCallsShowInTheHistoryAndItsCsv) {
+  // The rig's HOME is shared by the tests before: their calls are not this one's.
+  QDir(rig->home() + "/.local/share/Quillfen").removeRecursively();
+  start("[Settings]\nAdvTimeP=180\n[Data]\nResetDayNext=20991201\n");
+  for (std::uint32_t call = 1; call <= 2; ++call) {
+    // A call that dials and never connects: phone time only, one session each.
+    ASSERT_TRUE(mock->addDialUp("1", "gsm", 1));
+    quietFor(1500);  // the call lasts a second and a half
+    ASSERT_TRUE(mock->remove("1"));
+    ASSERT_TRUE(waitUntil([&] {
+      return rig->storedText("Data/TotalTimeP") == QString::number(180 * call);
+    })) << rig->profileText().toStdString();
+  }
+  menuEntry("l");
+  ASSERT_TRUE(answer(HistoryTitle, {}, "Tab Tab space"));
+  const QString csv = rig->home() + "/calls.csv";
+  ASSERT_TRUE(answer(SaveTitle, csv, "Return"));
+  ASSERT_TRUE(waitUntil([&] { return QFile::exists(csv) && QFileInfo(csv).size() > 0; }));
+
+  QFile file(csv);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray bytes = file.readAll();
+  ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+  const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
+  ASSERT_EQ(rows.size(), 3) << bytes.toStdString();
+  for (const QString& r : rows.mid(1)) {
+    const QStringList f = r.split(',');
+    ASSERT_EQ(f.size(), 9) << r.toStdString();
+    EXPECT_EQ(f[0], "電話");
+    // Held for a second and a half, seen within the watcher's 200 ms.
+    EXPECT_GE(f[3].toInt(), 1) << r.toStdString();
+    EXPECT_LE(f[3].toInt(), 3) << r.toStdString();
+    EXPECT_EQ(f[4], "180");
+    EXPECT_EQ(f[8], "通常");
+  }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "e2e_main.h"
 #include "app/program.h"
+#include "e2e_main.h"
 
 namespace varnel::test {
 namespace {
@@ -57,7 +57,8 @@ class MonitorOnX : public testing::Test {
   void start(const QByteArray& profile = {}) {
     ASSERT_TRUE(rig->writeProfile(profile));
     monitor = std::make_unique<Program>(platformUnder(rig->machineRoot().toStdString(), clock,
-                                                      rig->profilePath(), mock->address()));
+                                                      rig->profilePath(), rig->historyPath(),
+                                                      mock->address()));
     monitor->create();
   }
 

@@ -69,6 +69,10 @@ class XRig {
   QString home() const { return home_.path(); }
   QString configHome() const { return home_.path() + "/config"; }
   QString profilePath() const { return configHome() + "/Quillfen/Varnel.conf"; }
+  // Where the program's usage history goes under the throw-away HOME.
+  std::string historyPath() const {
+    return home_.path().toStdString() + "/.local/share/Quillfen/Varnel/history.sqlite3";
+  }
   // An empty machine: proc, run and sys directories with nothing in them, no pppd, no pon. The
   // program sees it in place of / (VARNEL_TEST_ROOT), so the machine's own pppd never counts.
   QString machineRoot() const { return home_.path() + "/machine"; }

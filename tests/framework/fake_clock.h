@@ -27,6 +27,7 @@ class FakeClock final : public Clock {
 
   Tick tick() override { return now; }
   LocalDate today() override { return date; }
+  std::int64_t utcMs() override { return utc; }
   void sleep(std::uint32_t ms) override {
     std::lock_guard lock(m_);
     sleeps.push_back(ms);
@@ -70,6 +71,7 @@ class FakeClock final : public Clock {
   // Read on a watcher thread while the test moves it.
   std::atomic<Tick> now{0};
   LocalDate date{2001, 4, 10};
+  std::int64_t utc = 986'860'800'000;  // 2001-04-10T00:00:00Z
   std::mutex m_;
   std::vector<std::uint32_t> sleeps;
   std::vector<std::uint32_t> waits;  // the length of each timed wait begun

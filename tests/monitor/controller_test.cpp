@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/fake_notifier.h"
+#include "history/memory_history_store.h"
 #include "monitor/monitor_controller.h"
 #include "monitor_fakes.h"
 #include "store/fake_profile.h"
@@ -13,7 +14,6 @@
 
 namespace varnel {
 namespace {
-
 
 class Controller : public testing::Test, protected ControllerRig {
  protected:
@@ -331,6 +331,105 @@ TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
   told.onTick();
   ASSERT_EQ(notifier.shown.size(), 2u);
   EXPECT_EQ(notifier.shown[1].body, "接続時間の上限まで残り約30秒です。");
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// The same controller with a usage history in memory.
+class ControllerWithHistory : public Controller {
+ protected:
+  MemoryHistoryStore historyStore;
+  HistoryRecorder recorder{historyStore};
+  MonitorController recording{
+      state, {clock, store, flags, watcher, line, window, timer, nullptr, &recorder}};
+
+  std::vector<SessionRecord> sessions() const {
+    std::vector<SessionRecord> out;
+    for (const auto& s : historyStore.sessionRows) out.push_back(s.record);
+    return out;
+  }
+};
+
+TEST_F(ControllerWithHistory, ACallIsRecordedFromItsStampsWhenEachSessionCloses) {
+  state.period = {1, 20010501};
+  const Tick up = clock.now;
+  clock.now += 300;  // handled a little after the watcher saw it
+  recording.onLineUp(up);
+  recording.onNetUp(up + 100);
+  clock.utc += 1000;  // the wall clock set forward meanwhile changes nothing
+  clock.now = up + 65'000;
+  recording.onNetDown(clock.now);
+  EXPECT_EQ(sessions().size(), 1u);
+  recording.onLineDown(clock.now);
+
+  const std::int64_t start = 986'860'800'000 - 300;
+  EXPECT_EQ(sessions(),
+            (std::vector<SessionRecord>{{LineKind::net, start + 100, start + 65'000, 64, 120, 60,
+                                         "", LineSource::unknown, SessionEnd::normal},
+                                        {LineKind::phone, start, start + 65'000, 65, 180, 180, "",
+                                         LineSource::unknown, SessionEnd::normal}}));
+  ASSERT_EQ(historyStore.periodRows.size(), 1u);
+  EXPECT_EQ(historyStore.periodRows[0].start, 20010401u);
+}
+
+TEST_F(ControllerWithHistory, ACallCutAtTheLimitIsMarkedAndSoIsItsPeriod) {
+  state.period = {1, 20010501};
+  state.meter.ObsTime = WatchTarget::phone;
+  state.meter.HangUpTime = 600;
+  state.meter.TotalTimeP = 500;
+  oneLine();
+  recording.onLineUp(clock.now);
+  raise(true, false);
+  clock.now += 100'000;
+  recording.onTick();
+  raise(false, false);
+  recording.onLineDown(clock.now);
+  // The next call ends by itself.
+  recording.onLineUp(clock.now);
+  recording.onLineDown(clock.now + 5000);
+
+  ASSERT_EQ(sessions().size(), 2u);
+  EXPECT_EQ(sessions()[0].ended, SessionEnd::limit);
+  EXPECT_EQ(sessions()[1].ended, SessionEnd::normal);
+  EXPECT_TRUE(historyStore.periodRows.at(0).limitCut);
+}
+
+TEST_F(ControllerWithHistory, TheMonthlyResetClosesThePeriodWithItsFinalTotals) {
+  state.period = {1, 20010401};
+  state.meter.ObsTime = WatchTarget::net;
+  state.meter.HangUpTime = 36000;
+  state.meter.TotalTimeP = 900;
+  state.meter.TotalTimeI = 420;
+  recording.onTick();
+  recording.onTick();  // once only
+
+  ASSERT_EQ(historyStore.periodRows.size(), 2u);
+  EXPECT_EQ(historyStore.periodRows[0],
+            (PeriodRow{1, 20010301, 20010331, 900, 420, 36000, WatchTarget::net, false}));
+  EXPECT_EQ(historyStore.periodRows[1].start, 20010401u);
+  EXPECT_TRUE(historyStore.periodRows[1].running());
+}
+
+TEST_F(ControllerWithHistory, ACallRunningAtTheEndIsClosedAsTheEndSays) {
+  for (const SessionEnd ending : {SessionEnd::exit, SessionEnd::signal}) {
+    historyStore.sessionRows.clear();
+    recording.onLineUp(clock.now);
+    recording.onNetUp(clock.now);
+    clock.now += 30'000;
+    recording.shutDown(ending);
+    ASSERT_EQ(sessions().size(), 2u);
+    EXPECT_EQ(sessions()[0].ended, ending);
+    EXPECT_EQ(sessions()[1].ended, ending);
+    EXPECT_EQ(sessions()[1].seconds, 30u);
+  }
+  // With no call running, the end records nothing.
+  historyStore.sessionRows.clear();
+  recording.shutDown();
+  EXPECT_TRUE(sessions().empty());
 }
 
 }  // namespace

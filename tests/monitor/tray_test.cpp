@@ -50,13 +50,15 @@ std::vector<std::uint32_t> enabledCommands(const TrayMenuEntries& entries) {
   return out;
 }
 
-TEST(TrayMenu, HoldsTheTenEntriesInOrder) {
+TEST(TrayMenu, HoldsTheTwelveEntriesInOrder) {
   std::vector<std::pair<std::uint32_t, std::string_view>> items;
   for (const MenuItem& item : TrayMenu) items.emplace_back(item.command, item.text);
   const std::vector<std::pair<std::uint32_t, std::string_view>> expected{
       {32771, "モニタを開く(&O)"},
       {0, ""},
       {1006, "設定(&S)"},
+      {0, ""},
+      {1007, "利用履歴(&L)"},
       {0, ""},
       {16, "バージョン情報(&A)"},
       {0, ""},
@@ -74,8 +76,8 @@ TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
     std::vector<std::uint32_t> enabled;
   };
   const Case cases[] = {
-      {false, false, {32771, 1006, 16, 32774, 1}},
-      {true, false, {32771, 1006, 16, 32775, 1}},
+      {false, false, {32771, 1006, 1007, 16, 32774, 1}},
+      {true, false, {32771, 1006, 1007, 16, 32775, 1}},
       {false, true, {}},
       {true, true, {}},
   };

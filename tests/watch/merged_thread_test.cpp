@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_install_watch.h"
+#include "fake_pppd_watch.h"
 #include "fakes.h"
 #include "pppd_fake_root.h"
 #include "watch/connection_watcher.h"
@@ -117,16 +117,17 @@ TEST(MergedViewThreads, APppdLinkSeenAndHungUpWhileTheWatcherPolls) {
   EXPECT_EQ(sent, std::vector<pid_t>(20, 4100));
 }
 
-// With no pppd to run, the watcher sleeps until NetworkManager or the install watch tells it;
-// told of an install, it looks again and from then on polls the pppd source on the clock.
-TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
+// With a pppd installed and none running, the watcher sleeps until NetworkManager or the pppd
+// watch tells it. Told of an exec that has not yet given the process pppd's name, it looks again
+// on the clock for a while, and finds the link without more news.
+TEST(MergedViewThreads, NewsOfAStartWakesTheWatcherAndItsQuickLooksFindTheLink) {
   PppdFakeRoot tree;
   tree.addProcess(1, "systemd", 5);
-  tree.removePppd();
+  tree.addProcess(4100, "pon", 90000, {"/bin/sh", "/usr/bin/pon"});
   PppdOptions o = tree.options();
-  auto owned = std::make_unique<FakeInstallWatch>();
-  FakeInstallWatch& watch = *owned;
-  o.installWatch = std::move(owned);
+  auto owned = std::make_unique<FakePppdWatch>();
+  FakePppdWatch& watch = *owned;
+  o.watch = std::move(owned);
   PppdRemoteAccess pppd(std::move(o));
   FakeRemote nm;
   nm.tells = true;
@@ -143,10 +144,9 @@ TEST(MergedViewThreads, AnInstallWakesTheWatcherAndStartsThePolls) {
   ASSERT_TRUE(looked(1));
   ASSERT_EQ(view.pollIntervalMs(), NoTimedLook);
 
-  tree.installPppd();
-  watch.fire();  // as the monitor's thread hears it
+  watch.fire();  // the exec, as the monitor's thread hears it
   ASSERT_TRUE(looked(2));
-  // No one tells of this one: the clock's look finds it.
+  // Its new name, told of by no one: a quick look on the clock finds it.
   tree.addProcess(4100, "pppd", 90000);
   ASSERT_TRUE(rig.lookUntil(1));
   watcher.stopWatcher();

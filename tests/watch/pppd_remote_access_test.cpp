@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "fake_install_watch.h"
+#include "fake_pppd_watch.h"
 #include "pppd_fake_root.h"
 #include "watch/pppd_process_table.h"
 #include "watch/pppd_values.h"
@@ -270,9 +270,9 @@ TEST_F(Table, AForgottenProcessIsReadAfresh) {
 class Backend : public testing::Test {
  protected:
   void SetUp() override { addNeighbours(tree); }
-  PppdRemoteAccess& open(std::unique_ptr<InstallWatch> watch = nullptr) {
+  PppdRemoteAccess& open(std::unique_ptr<PppdWatch> watch = nullptr) {
     PppdOptions o = tree.options(&launcher);
-    o.installWatch = std::move(watch);
+    o.watch = std::move(watch);
     o.sendSignal = [this](pid_t pid, int signal) {
       signals.emplace_back(pid, signal);
       return refusal;
@@ -385,10 +385,11 @@ class RecordingListener final : public HangUpListener {
   std::vector<std::string> connectRefusals;
 };
 
-// Without a pppd to run and none running, nothing can appear: the watcher may look rarely.
-TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
+// Without a watch: a pppd installed is looked for every second, one running every 200 ms, and
+// without a pppd to run and none running nothing can appear, so the watcher may look rarely.
+TEST_F(Backend, WithoutAWatchTheClockFollowsWhatCanRun) {
   PppdRemoteAccess& r = open();
-  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+  EXPECT_EQ(r.pollIntervalMs(), PppdSlowIntervalMs);
   tree.removePppd();
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
 
@@ -407,15 +408,27 @@ TEST_F(Backend, IsLookedAtRarelyOnlyWhileNoPppdCanRun) {
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
 }
 
+// On the slow clock a process seen before it exec'd pppd is read again at the next look, not
+// five looks (five seconds) later.
+TEST_F(Backend, OnTheSlowClockAStartingPppdIsFoundAtTheNextLook) {
+  tree.addProcess(4100, "pon", 90000, {"/bin/sh", "/usr/bin/pon"});
+  PppdRemoteAccess& r = open();
+  ASSERT_EQ(r.enumerate().count, 0u);
+  ASSERT_EQ(r.pollIntervalMs(), PppdSlowIntervalMs);
+  tree.addProcess(4100, "pppd", 90000);  // pon execs pppd
+  EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+}
+
 class CountingListener final : public ChangeListener {
  public:
   void remoteChanged() override { ++told; }
   int told = 0;
 };
 
-// Where the install watch can tell, nothing needs a timed look until a pppd runs or is
-// installed; elsewhere the rare look stays, so that an install is never missed.
-TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
+// Where the watch tells, nothing needs a timed look until a pppd runs or news comes; elsewhere the
+// clock stays, so that neither an install nor a start is missed.
+TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTell) {
   enum class Watch { None, Available, Unavailable };
   struct Case {
     const char* name;
@@ -427,11 +440,14 @@ TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
   };
   for (const Case& c : std::vector<Case>{
            {"AbsentAndWatched", Watch::Available, false, false, true, NoTimedLook},
+           {"InstalledAndWatched", Watch::Available, true, false, true, NoTimedLook},
            {"NoOneToTell", Watch::Available, false, false, false, PppdAbsentIntervalMs},
+           {"InstalledNoOneToTell", Watch::Available, true, false, false, PppdSlowIntervalMs},
            {"WatchUnavailable", Watch::Unavailable, false, false, true, PppdAbsentIntervalMs},
+           {"InstalledWatchUnavailable", Watch::Unavailable, true, false, true, PppdSlowIntervalMs},
            {"NoWatch", Watch::None, false, false, true, PppdAbsentIntervalMs},
-           {"Installed", Watch::Available, true, false, true, WatchIntervalMs},
            {"RunningFromElsewhere", Watch::Available, false, true, true, WatchIntervalMs},
+           {"RunningAndInstalled", Watch::Available, true, true, true, WatchIntervalMs},
        }) {
     SCOPED_TRACE(c.name);
     PppdFakeRoot tree;
@@ -441,7 +457,7 @@ TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
     FakeLauncher launcher;
     PppdOptions o = tree.options(&launcher);
     if (c.watch != Watch::None) {
-      o.installWatch = std::make_unique<FakeInstallWatch>(c.watch == Watch::Available);
+      o.watch = std::make_unique<FakePppdWatch>(c.watch == Watch::Available);
     }
     PppdRemoteAccess r(std::move(o));
     CountingListener listener;
@@ -451,36 +467,83 @@ TEST(PppdInterval, IsUntimedOnlyWhileTheWatchCanTellOfAnInstall) {
   }
 }
 
-TEST_F(Backend, TheInstallWatchTellsTheListenerOfAnInstall) {
-  tree.removePppd();
-  auto owned = std::make_unique<FakeInstallWatch>();
-  FakeInstallWatch& watch = *owned;
-  PppdRemoteAccess& r = open(std::move(owned));
-  EXPECT_EQ(watch.watched, tree.options().programs);
+class Watched : public Backend {
+ protected:
+  PppdRemoteAccess& openWatched() {
+    auto owned = std::make_unique<FakePppdWatch>();
+    watch = owned.get();
+    PppdRemoteAccess& r = open(std::move(owned));
+    r.setChangeListener(&listener);
+    return r;
+  }
+  FakePppdWatch* watch = nullptr;
   CountingListener listener;
-  // Still false: a pppd that starts is seen only by looking.
+};
+
+TEST_F(Watched, TheWatchIsGivenThePathsAndItsNewsTellsTheListener) {
+  PppdRemoteAccess& r = openWatched();
+  EXPECT_EQ(watch->watched.programs, tree.options().programs);
+  EXPECT_EQ(watch->watched.runRoot, "/run");
+  // Still false: what a running pppd does is seen only by looking.
   EXPECT_FALSE(r.setChangeListener(&listener));
+  watch->fire();
+  EXPECT_EQ(listener.told, 1);
+
+  r.setChangeListener(nullptr);
+  watch->fire();
+  EXPECT_EQ(listener.told, 1);
+}
+
+// A start as the watch tells of it: the exec of pon's child opens the program before the process
+// takes pppd's name, then pppd opens its database, locks its device, and once the interface
+// exists writes its pid file. Each piece of news brings a look, and a few quick ones after it;
+// then, with the link gone, no clock at all.
+TEST_F(Watched, ALinkIsFollowedFromItsExecToItsEnd) {
+  tree.addProcess(4100, "pon", 90000, {"/bin/sh", "/usr/bin/pon"});
+  PppdRemoteAccess& r = openWatched();
   ASSERT_EQ(r.enumerate().count, 0u);
   ASSERT_EQ(r.pollIntervalMs(), NoTimedLook);
 
-  tree.installPppd();
-  watch.fire();
-  EXPECT_EQ(listener.told, 1);
+  watch->fire();  // the program opened by the exec: the look comes before the new name
+  ASSERT_EQ(r.enumerate().count, 0u);
   EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+  tree.addProcess(4100, "pppd", 90000);
+  watch->fire();  // its database opened, its lock file made
+  const Enumeration e = r.enumerate();
+  ASSERT_EQ(e.count, 1u);
+  EXPECT_FALSE(r.status(e.first).connected);
 
-  tree.removePppd();
-  watch.fire();
-  EXPECT_EQ(listener.told, 2);
+  tree.writePidFile("ppp0", 4100);  // the interface exists
+  tree.setInterface("ppp0", InterfaceDownFlags);
+  watch->fire();
+  EXPECT_FALSE(r.status(e.first).connected);
+  tree.setInterface("ppp0", InterfaceUpFlags);  // up: the kernel's link message
+  watch->fire();
+  EXPECT_TRUE(r.status(e.first).connected);
+  EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);  // its end is seen only by looking
+
+  tree.removeProcess(4100);
+  tree.removePidFile("ppp0");
+  tree.removeInterface("ppp0");
+  ASSERT_EQ(r.enumerate().count, 0u);
+  for (int look = 1; look < PppdFreshLooks; ++look) {
+    EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+    r.enumerate();
+  }
   EXPECT_EQ(r.pollIntervalMs(), NoTimedLook);
+}
 
-  // Its directory gone, the watch can no longer tell: back to the rare look.
-  watch.fire(false);
-  EXPECT_EQ(listener.told, 3);
+// The watch's directories gone: back to the clock, on whichever pace fits.
+TEST_F(Watched, AWatchThatCanNoLongerTellLeavesItToTheClock) {
+  PppdRemoteAccess& r = openWatched();
+  watch->fire(false);
+  EXPECT_EQ(listener.told, 1);
+  for (int look = 0; look < PppdFreshLooks; ++look) r.enumerate();
+  EXPECT_EQ(r.pollIntervalMs(), PppdSlowIntervalMs);
+  tree.removePppd();
+  watch->fire(false);
+  for (int look = 0; look < PppdFreshLooks; ++look) r.enumerate();
   EXPECT_EQ(r.pollIntervalMs(), PppdAbsentIntervalMs);
-
-  r.setChangeListener(nullptr);
-  watch.fire(false);
-  EXPECT_EQ(listener.told, 3);
 }
 
 TEST_F(Backend, HangUpSignalsTheFirstAndTellsWhetherItWasDelivered) {
