@@ -75,6 +75,8 @@ void NmRemoteAccess::openBus() {
     scheduleRetry();
     return;
   }
+  // Subscribed before the read: the daemon takes one client's messages in the order sent, so it
+  // holds the matches before the service sees the read, and a change after the answer is heard.
   serviceWatcher_->setConnection(bus_);
   subscribe(true);
   readList(true);

@@ -8,8 +8,10 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include "mock_bus.h"
 
@@ -63,6 +65,7 @@ bool NmMock::restartBus() {
 
 bool NmMock::startBus() {
   if (mock_bus::startDaemon(daemon_, address_).isEmpty()) return false;
+  if (watchingBus_ && !startMonitor()) return false;
 
   connectionName_ = QStringLiteral("nm-mock-driver ") + address_;
   bus_ =
@@ -95,6 +98,43 @@ bool NmMock::startService() {
                  .arg(ActiveIface, Device)})) {
     return false;
   }
+  // Logs the property reads of clients apart: the template reads the list itself whenever it
+  // adds or removes a connection, and logs that read like any other.
+  if (!call(MainPath, MockIface, QStringLiteral("AddMethod"),
+            {MockIface, QStringLiteral("LogClientReads"), QString(), QString(),
+             QStringLiteral("import dbus.lowlevel\n"
+                            "def seen(conn, msg, log=self.log):\n"
+                            "    if (msg.get_interface() == 'org.freedesktop.DBus.Properties'\n"
+                            "            and msg.get_member() in ('Get', 'GetAll')):\n"
+                            "        log('client read %s %s' % (msg.get_path(), "
+                            "'.'.join(msg.get_args_list())))\n"
+                            "    return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED\n"
+                            "self.connection.add_message_filter(seen)")}) ||
+      !call(MainPath, MockIface, QStringLiteral("LogClientReads"), {})) {
+    return false;
+  }
+  // Brings a connection up straight after the next answer to a read of the list of active
+  // connections, the answer still without it. The filter sees the call before it is served; the
+  // idle callback runs once the answer is sent. Names are bound as defaults: the functions a
+  // snippet defines do not see its locals.
+  if (!call(
+          MainPath, MockIface, QStringLiteral("AddMethod"),
+          {MockIface, QStringLiteral("AddActiveAfterListRead"), QStringLiteral("ssu"), QString(),
+           QStringLiteral("import dbus.lowlevel\n"
+                          "from gi.repository import GLib\n"
+                          "def up(self=self, a=args):\n"
+                          "    self.AddActiveConnection([], a[0], '/', a[1], dbus.UInt32(a[2]))\n"
+                          "    return False\n"
+                          "def seen(conn, msg, up=up, GLib=GLib, armed=[True]):\n"
+                          "    if (armed and msg.get_member() == 'Get' and msg.get_path() == '%1'\n"
+                          "            and msg.get_args_list()[1:] == ['ActiveConnections']):\n"
+                          "        armed.clear()\n"
+                          "        GLib.idle_add(up)\n"
+                          "    return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED\n"
+                          "self.connection.add_message_filter(seen)")
+               .arg(ManagerPath)})) {
+    return false;
+  }
   // Sets a connection's state without any signal, as when signals are lost.
   return call(MainPath, MockIface, QStringLiteral("AddMethod"),
               {MockIface, QStringLiteral("SetStateQuietly"), QStringLiteral("su"), QString(),
@@ -106,7 +146,60 @@ void NmMock::stopService() {
   mock_bus::endChild(service_);
 }
 
+bool NmMock::watchBus() {
+  watchingBus_ = true;
+  return startMonitor();
+}
+
+// Once the monitor has given up its own name, it has become one and sees every message.
+bool NmMock::startMonitor() {
+  mock_bus::endChild(monitor_);
+  monitor_.setStandardOutputFile(busLogPath());
+  monitor_.setStandardErrorFile(QProcess::nullDevice());
+  if (!mock_bus::startChild(monitor_, QStringLiteral("dbus-monitor"),
+                            {QStringLiteral("--address"), address_})) {
+    return false;
+  }
+  const QDeadlineTimer deadline(10000);
+  while (!deadline.hasExpired() && monitor_.state() == QProcess::Running) {
+    QFile log(busLogPath());
+    if (log.open(QIODevice::ReadOnly) && log.readAll().contains("member=NameLost")) return true;
+    QThread::msleep(10);
+  }
+  return false;
+}
+
+// dbus-monitor writes each message as a head line, "method call ... sender=:1.4 -> ... member=Get",
+// followed by its arguments, one a line, a string as `   string "..."`.
+std::vector<NmMock::BusCall> NmMock::busCalls() const {
+  std::vector<BusCall> calls;
+  QFile log(busLogPath());
+  if (!log.open(QIODevice::ReadOnly)) return calls;
+  bool inCall = false;
+  for (const QByteArray& raw : log.readAll().split('\n')) {
+    const QString line = QString::fromUtf8(raw);
+    if (!line.startsWith(QLatin1Char(' '))) {
+      inCall = line.startsWith(QStringLiteral("method call "));
+      if (!inCall) continue;
+      const auto field = [&](const QString& key) {
+        const qsizetype from = line.indexOf(key);
+        if (from < 0) return QString();
+        const qsizetype start = from + key.size();
+        qsizetype end = line.indexOf(QLatin1Char(' '), start);
+        if (end < 0) end = line.size();
+        return line.mid(start, end - start).remove(QLatin1Char(';'));
+      };
+      calls.push_back({field(QStringLiteral(" sender=")), field(QStringLiteral(" member=")), {}});
+    } else if (inCall && line.trimmed().startsWith(QStringLiteral("string \""))) {
+      const qsizetype open = line.indexOf(QLatin1Char('"'));
+      calls.back().args << line.mid(open + 1, line.lastIndexOf(QLatin1Char('"')) - open - 1);
+    }
+  }
+  return calls;
+}
+
 void NmMock::killBus() {
+  mock_bus::endChild(monitor_);
   mock_bus::endChild(daemon_);
   if (bus_) {
     bus_.reset();
@@ -196,6 +289,12 @@ bool NmMock::addActive(const QString& name, const QString& profile, std::uint32_
               {QStringList{}, profile, QStringLiteral("/"), name, state});
 }
 
+bool NmMock::addActiveAfterListRead(const QString& name, const QString& profile,
+                                    std::uint32_t state) {
+  return call(MainPath, MockIface, QStringLiteral("AddActiveAfterListRead"),
+              {profile, name, state});
+}
+
 bool NmMock::setState(const QString& name, std::uint32_t state, Announce how) {
   const QString path = activePath(name);
   switch (how) {
@@ -253,8 +352,8 @@ QStringList NmMock::firstPathArguments(const QString& method) {
   return paths;
 }
 
-// The log has a line "<time> Get <path> <interface>.<property>" or "<time> GetAll <path>
-// <interface>" for each read.
+// The log has a line "<time> client read <path> <interface>.<property>" for each Get of a client,
+// "<time> client read <path> <interface>" for each GetAll.
 bool NmMock::logged(const QString& line) const {
   QFile f(logPath());
   return f.open(QIODevice::ReadOnly) && f.seek(readsFrom_) && f.readAll().contains(line.toUtf8());
@@ -265,11 +364,12 @@ void NmMock::forgetReads() {
 }
 
 bool NmMock::activeRead(const QString& name) const {
-  return logged(QStringLiteral(" %1 %2").arg(activePath(name), ActiveIface));
+  return logged(QStringLiteral(" client read %1 %2").arg(activePath(name), ActiveIface));
 }
 
 bool NmMock::listRead() const {
-  return logged(QStringLiteral(" %1 %2.ActiveConnections").arg(ManagerPath, ManagerIface));
+  return logged(
+      QStringLiteral(" client read %1 %2.ActiveConnections").arg(ManagerPath, ManagerIface));
 }
 
 QStringList NmMock::deactivateCalls() {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 #include "mock_bus.h"
 
@@ -51,6 +52,18 @@ class NmMock {
   // A new bus daemon at the same address, and the service on it.
   bool restartBus();
 
+  // From now on every message the bus daemon handles is logged, in the order it handles them: a
+  // client's messages, calls to the daemon itself included, in the order that client sent them.
+  // A bus started later is watched from its start.
+  bool watchBus();
+  struct BusCall {
+    QString sender;  // the client's unique name
+    QString member;
+    QStringList args;  // the string arguments
+  };
+  // The method calls of the bus watched now, oldest first.
+  std::vector<BusCall> busCalls() const;
+
   const QString& address() const { return address_; }
   static QString activePath(const QString& name);
 
@@ -58,6 +71,10 @@ class NmMock {
   // profile's kind is `bluetoothType` ("dun" or "panu").
   bool addDialUp(const QString& name, const QString& type, std::uint32_t state,
                  const QString& bluetoothType = {});
+  // An active connection of `profile` comes up straight after the service next answers a read
+  // of the list of active connections, that answer still without it: a line that comes up the
+  // moment a watcher reads, which only the signals that follow can tell of.
+  bool addActiveAfterListRead(const QString& name, const QString& profile, std::uint32_t state);
   bool setState(const QString& name, std::uint32_t state, Announce how = Announce::Both);
   bool remove(const QString& name);
   // Sends, without waiting for any answer, what ends a failed attempt: deactivated, then gone.
@@ -95,6 +112,8 @@ class NmMock {
             const QVariantList& args);
   QStringList firstPathArguments(const QString& method);
   bool startBus();
+  bool startMonitor();
+  QString busLogPath() const { return dir_.filePath(QStringLiteral("bus.log")); }
   bool logged(const QString& line) const;
   QString logPath() const { return dir_.filePath(QStringLiteral("served.log")); }
   qint64 readsFrom_ = 0;
@@ -105,6 +124,8 @@ class NmMock {
   std::unique_ptr<QDBusConnection> bus_;
   QProcess daemon_;
   QProcess service_;
+  QProcess monitor_;
+  bool watchingBus_ = false;
 };
 
 }  // namespace varnel::test

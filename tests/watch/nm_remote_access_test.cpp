@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QElapsedTimer>
 #include <algorithm>
+#include <functional>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -111,6 +113,113 @@ INSTANTIATE_TEST_SUITE_P(Signals, StateChange,
                          testing::Values(Announce::PropertiesChanged, Announce::StateChanged,
                                          Announce::None),
                          testing::PrintToStringParamName());
+
+// The three ways the backend comes to read everything: its start, the service's return, a new bus.
+enum class Start { First, ServiceBack, NewBus };
+
+std::ostream& operator<<(std::ostream& os, Start s) {
+  static const char* const names[] = {"First", "ServiceBack", "NewBus"};
+  return os << names[static_cast<int>(s)];
+}
+
+class StartTest : public NmBackendTest, public testing::WithParamInterface<Start> {
+ protected:
+  // Brings the backend to the read that `GetParam()` starts, `beforeRead` run just before it.
+  // The backend runs on this thread, so it does nothing while the mock is set up: it reads once
+  // the test waits.
+  void startAndRead(const std::function<void()>& beforeRead) {
+    if (GetParam() != Start::First) {
+      open(SignalsOnly);
+      ASSERT_TRUE(settlesTo(0));
+    }
+    if (GetParam() == Start::ServiceBack) {
+      mock.stopService();
+      ASSERT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
+      ASSERT_TRUE(mock.startService());
+    } else if (GetParam() == Start::NewBus) {
+      ASSERT_TRUE(mock.restartBus());
+    }
+    beforeRead();
+    if (GetParam() == Start::First) open(SignalsOnly);
+  }
+};
+
+// A line comes up just after the service answers the backend's read of the list, the answer
+// still without it: only the signals that follow tell of it, and with no safety read in the test
+// they are heard only if they were subscribed to before that read.
+TEST_P(StartTest, ALineUpJustAfterTheReadIsHeardOf) {
+  startAndRead([&] {
+    const QString profile = mock.addProfile("dsl", "pppoe", 0);
+    ASSERT_FALSE(profile.isEmpty());
+    ASSERT_TRUE(mock.addActiveAfterListRead("7", profile, Activating));
+  });
+  EXPECT_TRUE(settlesTo(1, "7"));
+  EXPECT_TRUE(settlesConnected("7", false));
+  ASSERT_TRUE(mock.setState("7", Activated));
+  EXPECT_TRUE(settlesConnected("7", true));
+}
+
+// What the test above catches only now and then when the order is wrong, pinned: the bus daemon
+// handles one client's messages in the order sent, so a match it holds when it passes the read on
+// to the service catches every change made after the answer. A match removed before the read
+// (as by subscribing anew after it) does not count.
+TEST_P(StartTest, EverySignalIsSubscribedToBeforeTheListIsRead) {
+  ASSERT_TRUE(mock.watchBus());
+  startAndRead([] {});
+  ASSERT_TRUE(settlesTo(0));
+  // The last read is the one the start made; on a new bus, the only one the new daemon saw.
+  std::vector<NmMock::BusCall> calls;
+  auto read = calls.rend();
+  ASSERT_TRUE(waitUntil([&] {
+    calls = mock.busCalls();
+    read = std::find_if(calls.rbegin(), calls.rend(), [](const NmMock::BusCall& c) {
+      return c.member == "Get" && c.args.value(1) == "ActiveConnections";
+    });
+    return read != calls.rend();
+  })) << "the list was never read";
+  QStringList rulesBefore;
+  const auto readAt = std::prev(read.base());
+  for (auto c = calls.begin(); c != readAt; ++c) {
+    if (c->sender != read->sender) continue;
+    if (c->member == "AddMatch") rulesBefore << c->args.value(0);
+    if (c->member == "RemoveMatch") rulesBefore.removeOne(c->args.value(0));
+  }
+  // What each match must hold: the manager's list, a connection's properties, its state, and
+  // the service's owner, whose change says when to read everything again.
+  const QStringList wanted[] = {
+      {"member='PropertiesChanged'", "path='/org/freedesktop/NetworkManager'",
+       "arg0='org.freedesktop.NetworkManager'"},
+      {"member='PropertiesChanged'", "arg0='org.freedesktop.NetworkManager.Connection.Active'"},
+      {"interface='org.freedesktop.NetworkManager.Connection.Active'", "member='StateChanged'"},
+      {"member='NameOwnerChanged'", "arg0='org.freedesktop.NetworkManager'"},
+  };
+  for (const QStringList& parts : wanted) {
+    EXPECT_TRUE(std::any_of(rulesBefore.begin(), rulesBefore.end(),
+                            [&](const QString& rule) {
+                              return std::all_of(
+                                  parts.begin(), parts.end(),
+                                  [&](const QString& part) { return rule.contains(part); });
+                            }))
+        << parts.join(' ').toStdString() << "\nnot among the matches before the read:\n"
+        << rulesBefore.join('\n').toStdString();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartTest,
+                         testing::Values(Start::First, Start::ServiceBack, Start::NewBus),
+                         testing::PrintToStringParamName());
+
+// Tests take these reads for the sign that a watcher is up or has seen a line; the service's own
+// read of its list, whenever a line is added or removed, is no such sign.
+TEST_F(NmBackendTest, OnlyAClientsReadsCountAsReads) {
+  ASSERT_TRUE(mock.addDialUp("4", "gsm", Activated));
+  ASSERT_TRUE(mock.remove("4"));
+  ASSERT_TRUE(mock.addDialUp("5", "gsm", Activated));
+  EXPECT_FALSE(mock.listRead());
+  EXPECT_FALSE(mock.activeRead("5"));
+  open(SignalsOnly);
+  EXPECT_TRUE(waitUntil([&] { return mock.listRead() && mock.activeRead("5"); }));
+}
 
 TEST_F(NmBackendTest, HangUpDeactivatesTheFirstDialUpConnectionOnly) {
   ASSERT_TRUE(mock.addDialUp("3", Ethernet, Activated));
