@@ -12,6 +12,13 @@ using DateKey = std::uint32_t;
 
 enum class LineKind { phone, net };
 
+// A network interface's received and transmitted bytes, as the kernel counts them since it was
+// made.
+struct ByteCounters {
+  std::uint64_t rx = 0;
+  std::uint64_t tx = 0;
+};
+
 // Values of ObsTime. Stored as a plain number, since an edited profile may hold any value.
 namespace WatchTarget {
 inline constexpr std::uint32_t none = 0;

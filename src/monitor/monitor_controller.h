@@ -7,6 +7,7 @@
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
 #include "history/history_recorder.h"
+#include "monitor/idle_rule.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_state.h"
 #include "store/settings_store.h"
@@ -57,6 +58,8 @@ class MonitorController {
     // Told of each session, reset and hang-up at the limit; none for a monitor that keeps no
     // usage history.
     HistoryRecorder* history = nullptr;
+    // The idle hang-up; none for a monitor without it.
+    IdleRule* idle = nullptr;
   };
 
   MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}

@@ -104,8 +104,8 @@ TEST(MergedView, FortyLinksAreWatchedCutAndToldOnce) {
   WatcherRig rig;
   ConnectionWatcher watcher(view, rig.flags, rig.poster, rig.clock, rig.box);
   watcher.pollOnce();
-  EXPECT_EQ(rig.poster.kinds(), (std::vector<LineEvent::Kind>{LineEvent::Kind::LineUp,
-                                                              LineEvent::Kind::NetUp}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<LineEvent::Kind>{LineEvent::Kind::LineUp, LineEvent::Kind::NetUp}));
   Tick lastHangUp = 0;
   LineControl line(view, rig.clock, lastHangUp);
   EXPECT_EQ(line.hangUp(), ConnectionHandle{3});
@@ -176,6 +176,12 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
     other.setStatus(7, {0, false});
     EXPECT_TRUE(view.status(7).connected);
     EXPECT_FALSE(view.status(Other | 7).connected);
+    preferred.interfaces[7] = "wwan0";
+    other.interfaces[7] = "ppp0";
+    other.interfaces[8] = std::nullopt;
+    EXPECT_EQ(view.interfaceOf(7), "wwan0");
+    EXPECT_EQ(view.interfaceOf(Other | 7), "ppp0");
+    EXPECT_EQ(view.interfaceOf(Other | 8), std::nullopt);
     view.hangUp(Other | 7);
     view.hangUp(5);
     EXPECT_EQ(other.hungUp, std::vector<ConnectionHandle>{7});
