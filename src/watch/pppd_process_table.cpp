@@ -74,7 +74,13 @@ bool PppdProcessTable::classify(pid_t pid, Process& process) {
     unreadable_ = true;
     return false;
   }
-  process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+  // A real pppd has at least its program's name there; empty, the exec has given the process its
+  // new name but not yet its arguments, so that NetworkManager's plugin cannot be seen.
+  if (text_.empty()) {
+    process.kind = Kind::MidExec;
+  } else {
+    process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+  }
   return true;
 }
 
@@ -84,6 +90,7 @@ std::optional<pid_t> PppdProcessTable::lastPid() {
 }
 
 bool PppdProcessTable::refresh(Process& process) {
+  if (process.kind == Kind::MidExec) return classify(process.pid, process);
   if (process.looksLeft == 0) return true;
   const std::uint8_t left = --process.looksLeft;
   if (left != 0 && !rereadFresh_) return true;

@@ -353,6 +353,52 @@ TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
 }
 
+// A pppd caught in its exec has its name and its uid but an empty command line, so whether it is
+// NetworkManager's cannot be told yet: no link and no error until its arguments are there, and
+// looked at again soon. Caught by the first look, which lists every process, or by a later one,
+// which reads the new PIDs by number.
+TEST(PppdMidExec, IsToldOnlyOnceItsCommandLineIsThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool atFirstLook;
+    bool link;
+  };
+  const std::vector<std::string> plain = {"/usr/sbin/pppd", "call", "provider"};
+  for (const Case& c : std::vector<Case>{
+           {"NetworkManagersAtTheListing", NetworkManagersPppd, true, false},
+           {"NetworkManagersByNumber", NetworkManagersPppd, false, false},
+           {"PlainAtTheListing", plain, true, true},
+           {"PlainByNumber", plain, false, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    PppdFakeRoot tree;
+    addNeighbours(tree);
+    const auto execing = [&] {
+      tree.addProcess(4100, "pppd", 90000, c.arguments);
+      tree.setCommandLine(4100, {});
+    };
+    if (c.atFirstLook) execing();
+    PppdRemoteAccess r(tree.options());
+    if (!c.atFirstLook) {
+      ASSERT_EQ(r.enumerate().count, 0u);
+      execing();
+    }
+    for (int look = 0; look < 3; ++look) {
+      const Enumeration e = r.enumerate();
+      EXPECT_EQ(e.rc, 0u);
+      EXPECT_EQ(e.count, 0u);
+      EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+    }
+
+    tree.setCommandLine(4100, c.arguments);
+    const Enumeration e = r.enumerate();
+    EXPECT_EQ(e.rc, 0u);
+    EXPECT_EQ(e.count, c.link ? 1u : 0u);
+    EXPECT_EQ(e.first, c.link ? handleOf(4100, 90000) : 0);
+  }
+}
+
 // After the first listing a poll reads the PIDs handed out since the last one: ends, starts,
 // threads and a wrap of the PIDs are all seen right.
 TEST_F(Backend, AfterTheFirstListingNewPidsAreReadByNumber) {
