@@ -1,5 +1,6 @@
 #include "monitor/monitor_controller.h"
 
+#include <utility>
 #include <vector>
 
 #include "history/record_rules.h"
@@ -47,9 +48,14 @@ void MonitorController::onTick() {
   }
 }
 
-void MonitorController::recordOpen(LineKind kind, Tick at) {
+void MonitorController::recordOpen(LineKind kind, Tick at,
+                                   std::optional<ConnectionHandle> connection) {
   if (!p_.history) return;
-  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), {}, LineSource::unknown);
+  // Read from what the backend already holds: a session's start never waits on a service.
+  ConnectionName name;
+  if (p_.remote && connection) name = p_.remote->nameOf(*connection);
+  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), std::move(name.name),
+                     name.source);
 }
 
 void MonitorController::recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending) {
@@ -58,9 +64,9 @@ void MonitorController::recordClose(LineKind kind, Tick at, std::optional<Sessio
                      ending);
 }
 
-void MonitorController::onLineUp(Tick seenAt) {
+void MonitorController::onLineUp(Tick seenAt, std::optional<ConnectionHandle> connection) {
   s_.meter.openSession(LineKind::phone, seenAt);
-  recordOpen(LineKind::phone, seenAt);
+  recordOpen(LineKind::phone, seenAt, connection);
   s_.texts.phoneStatusText = strings::InCall;
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
@@ -77,9 +83,9 @@ void MonitorController::onLineDown(Tick seenAt) {
   recordClose(LineKind::phone, seenAt);
 }
 
-void MonitorController::onNetUp(Tick seenAt) {
+void MonitorController::onNetUp(Tick seenAt, std::optional<ConnectionHandle> connection) {
   s_.meter.openSession(LineKind::net, seenAt);
-  recordOpen(LineKind::net, seenAt);
+  recordOpen(LineKind::net, seenAt, connection);
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
 }
@@ -95,13 +101,13 @@ void MonitorController::onNetDown(Tick seenAt) {
 void MonitorController::handle(LineEvent e) {
   switch (e.kind) {
     case LineEvent::Kind::LineUp:
-      onLineUp(e.seenAt);
+      onLineUp(e.seenAt, e.connection);
       break;
     case LineEvent::Kind::LineDown:
       onLineDown(e.seenAt);
       break;
     case LineEvent::Kind::NetUp:
-      onNetUp(e.seenAt);
+      onNetUp(e.seenAt, e.connection);
       break;
     case LineEvent::Kind::NetDown:
       onNetDown(e.seenAt);

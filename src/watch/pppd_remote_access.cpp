@@ -137,6 +137,14 @@ ConnectionStatus PppdRemoteAccess::status(ConnectionHandle handle) {
   return {0, *up};
 }
 
+ConnectionName PppdRemoteAccess::nameOf(ConnectionHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (!stillRuns(handle)) return {};
+  std::string name = table_.peerOf(handle);
+  if (name.empty()) name = interfaceOf(handle);
+  return {std::move(name), LineSource::pppd};
+}
+
 void PppdRemoteAccess::hangUp(ConnectionHandle handle) {
   int refusal = 0;
   HangUpListener* listener = nullptr;
