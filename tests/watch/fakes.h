@@ -72,6 +72,11 @@ class FakeRemote final : public RemoteAccess {
   void setHangUpListener(HangUpListener* l) override { listener = l; }
   bool setChangeListener(ChangeListener*) override { return tells; }
   std::uint32_t pollIntervalMs() override { return intervalMs; }
+  ConnectionName nameOf(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    const auto it = names.find(handle);
+    return it == names.end() ? ConnectionName{} : it->second;
+  }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -90,6 +95,7 @@ class FakeRemote final : public RemoteAccess {
   std::mutex m_;
   Enumeration enumeration{1, 0, 0};
   std::map<ConnectionHandle, ConnectionStatus> statuses;
+  std::map<ConnectionHandle, ConnectionName> names;
   std::vector<ConnectionHandle> statusAsked;
   std::vector<ConnectionHandle> hungUp;
   int enumerations = 0;
