@@ -107,8 +107,8 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
   MonitorController controller_{
-      state_, {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_,
-                &remote_}};
+      state_,
+      {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_, &remote_}};
   // The exit and settings commands, with their dialogs over the window; the exit's last step
   // is the end.
   QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },

@@ -325,7 +325,8 @@ void NmRemoteAccess::loadEntry(const QString& path) {
       return;
     }
     const std::string key = path.toStdString();
-    snapshot_.setId(handle, key, stringValue(properties->value(QStringLiteral("Id"))).toStdString());
+    snapshot_.setId(handle, key,
+                    stringValue(properties->value(QStringLiteral("Id"))).toStdString());
     changed(
         snapshot_.setState(handle, key, stateValue(properties->value(QStringLiteral("State")))));
     const std::string type = stringValue(properties->value(QStringLiteral("Type"))).toStdString();

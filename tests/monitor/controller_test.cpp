@@ -379,9 +379,8 @@ TEST_F(ControllerWithHistory, ACallIsRecordedFromItsStampsWhenEachSessionCloses)
 // Each session is named as its event names the connection, when it opens: a later change of
 // the first connection does not rename it.
 TEST_F(ControllerWithHistory, EachSessionKeepsTheNameOfTheConnectionItOpenedOn) {
-  MonitorController named{state,
-                          {clock, store, flags, watcher, line, window, timer, nullptr, &recorder,
-                           &remote}};
+  MonitorController named{
+      state, {clock, store, flags, watcher, line, window, timer, nullptr, &recorder, &remote}};
   state.period = {1, 20010501};
   remote.names[7] = {"isp", LineSource::pppd};
   remote.names[8] = {"プロバイダA", LineSource::networkManager};

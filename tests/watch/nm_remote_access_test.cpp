@@ -279,7 +279,6 @@ TEST_F(NmBackendTest, AConnectionIsNamedByItsProfilesId) {
   EXPECT_EQ(backend->nameOf(8).name, "");
 }
 
-
 // an active connection of it; neither fails the service.
 TEST_F(NmBackendTest, AnObjectRefusedToUsIsSkippedAlone) {
   const QString hidden = mock.addProfile("private", "bluetooth", 0, "dun");
