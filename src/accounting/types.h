@@ -16,6 +16,13 @@ enum class LineKind { phone, net };
 // its source could not tell.
 enum class LineSource : std::uint32_t { networkManager = 0, pppd = 1, unknown = 2 };
 
+// A network interface's received and transmitted bytes, as the kernel counts them since it was
+// made.
+struct ByteCounters {
+  std::uint64_t rx = 0;
+  std::uint64_t tx = 0;
+};
+
 // Values of ObsTime. Stored as a plain number, since an edited profile may hold any value.
 namespace WatchTarget {
 inline constexpr std::uint32_t none = 0;

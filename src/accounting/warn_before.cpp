@@ -40,12 +40,30 @@ std::vector<std::uint32_t> parseWarnBefore(std::string_view text) {
   return *readList(DefaultWarnBefore);
 }
 
-LimitWarnings::LimitWarnings(const std::vector<std::uint32_t>& thresholds) {
-  for (const std::uint32_t s : thresholds) thresholds_.push_back({s, false});
+WarningThresholds::WarningThresholds(const std::vector<std::uint32_t>& seconds) {
+  for (const std::uint32_t s : seconds) thresholds_.push_back({s, false});
 }
 
-void LimitWarnings::rearm() {
+void WarningThresholds::rearm() {
   for (Threshold& t : thresholds_) t.told = false;
+}
+
+bool WarningThresholds::pass(std::uint32_t left) {
+  bool passed = false;
+  for (Threshold& t : thresholds_) {
+    if (!t.told && left <= t.seconds) {
+      t.told = true;
+      passed = true;
+    }
+  }
+  return passed;
+}
+
+LimitWarnings::LimitWarnings(const std::vector<std::uint32_t>& thresholds)
+    : thresholds_(thresholds) {}
+
+void LimitWarnings::rearm() {
+  thresholds_.rearm();
 }
 
 std::optional<std::uint32_t> LimitWarnings::check(const UsageMeter& meter, Tick now, bool lineUp,
@@ -67,15 +85,7 @@ std::optional<std::uint32_t> LimitWarnings::check(const UsageMeter& meter, Tick 
       std::uint64_t{meter.total(kind)} + elapsedSeconds(meter.startTick(kind), now);
   if (used >= meter.HangUpTime) return std::nullopt;
   const auto left = static_cast<std::uint32_t>(meter.HangUpTime - used);
-
-  bool passed = false;
-  for (Threshold& t : thresholds_) {
-    if (!t.told && left <= t.seconds) {
-      t.told = true;
-      passed = true;
-    }
-  }
-  if (!passed) return std::nullopt;
+  if (!thresholds_.pass(left)) return std::nullopt;
   return left;
 }
 

@@ -21,6 +21,26 @@ inline constexpr std::string_view DefaultWarnBefore = "600,60";
 // warnings off. A text that cannot be read gives the thresholds of DefaultWarnBefore.
 std::vector<std::uint32_t> parseWarnBefore(std::string_view text);
 
+// Thresholds in seconds before an end, each told once until armed again.
+class WarningThresholds {
+ public:
+  WarningThresholds() = default;
+  explicit WarningThresholds(const std::vector<std::uint32_t>& seconds);
+
+  void rearm();
+  // With `left` seconds to go: marks every threshold not yet told that `left` has reached as told;
+  // whether there was one.
+  bool pass(std::uint32_t left);
+
+ private:
+  struct Threshold {
+    std::uint32_t seconds = 0;
+    bool told = false;
+  };
+
+  std::vector<Threshold> thresholds_;
+};
+
 class LimitWarnings {
  public:
   LimitWarnings() : LimitWarnings(parseWarnBefore(DefaultWarnBefore)) {}
@@ -36,12 +56,7 @@ class LimitWarnings {
   std::optional<std::uint32_t> check(const UsageMeter& meter, Tick now, bool lineUp, bool netUp);
 
  private:
-  struct Threshold {
-    std::uint32_t seconds = 0;
-    bool told = false;
-  };
-
-  std::vector<Threshold> thresholds_;
+  WarningThresholds thresholds_;
   // The limit, the watched kind and its total the thresholds are armed for.
   std::optional<std::uint32_t> armedLimit_;
   std::uint32_t armedTarget_ = WatchTarget::none;

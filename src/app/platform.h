@@ -20,7 +20,8 @@ struct Platform {
   // The system bus, where NetworkManager is. The session bus stays the environment's: Qt's tray
   // icon reaches it from there, and the notices must go where the icon is.
   QString systemBusAddress;
-  // Where the kernel's and pppd's files are (/proc, /run, /sys, /etc), and pppd's programs.
+  // Where the kernel's and pppd's files are (/proc, /run, /sys, /etc), and pppd's programs. The
+  // interfaces' byte counters of the idle hang-up are under /sys too.
   std::string procRoot;
   std::string runRoot;
   std::string sysRoot;

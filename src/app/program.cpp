@@ -68,6 +68,9 @@ void Program::command(std::uint32_t id) {
     case command::settings:
       settingsCommand();
       break;
+    case command::advanced:
+      commands_.advancedCommand();
+      break;
     case command::history:
       historyWindow_.open();
       break;

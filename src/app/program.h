@@ -19,6 +19,7 @@
 #include "framework/qt_message_box.h"
 #include "history/history_recorder.h"
 #include "history/sqlite_history_store.h"
+#include "monitor/idle_rule.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_controller.h"
 #include "monitor/monitor_state.h"
@@ -27,6 +28,7 @@
 #include "store/qsettings_profile.h"
 #include "store/settings_store.h"
 #include "watch/connection_watcher.h"
+#include "watch/interface_counters.h"
 #include "watch/line_control.h"
 #include "watch/merged_remote_access.h"
 #include "watch/nm_remote_access.h"
@@ -104,13 +106,15 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   // The tray icon is the notifier's fallback where no notification service answers.
   DesktopNotifier notifier_{QDBusConnection::sessionBus()};
   LimitNotices notices_{remote_, notifier_, errorLog_};
+  SysfsInterfaceCounters counters_{platform_.sysRoot};
+  IdleRule idle_{remote_, counters_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{
-      state_,
-      {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_, &remote_}};
-  // The exit and settings commands, with their dialogs over the window; the exit's last step
-  // is the end.
+  MonitorController controller_{state_,
+                                {clock_, store_, flags_, watcher_, line_, window_, timer_,
+                                 &notices_, &history_, &idle_, &remote_}};
+  // The exit, settings and 詳細設定 commands, with their dialogs over the window; the exit's last
+  // step is the end.
   QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },
                              [this] { end(); }};
   MonitorCommands commands_{state_,

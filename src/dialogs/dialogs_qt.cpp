@@ -168,6 +168,26 @@ bool SettingsDialog::eventFilter(QObject* watched, QEvent* event) {
   return TemplateDialog::eventFilter(watched, event);
 }
 
+AdvancedDialog::AdvancedDialog(AdvancedData& values, MessageBox& messages, QWidget* owner)
+    : TemplateDialog(templates::AdvancedDialog, messages, owner), data_(values) {}
+
+void AdvancedDialog::exchange(DataExchange& dx) {
+  namespace c = AdvancedControl;
+  AdvancedControls shown = dx.saving() ? AdvancedControls{} : loadAdvanced(data_);
+  for (std::size_t i = 0; i < WarningRows; ++i) {
+    dx.text(WarnMinutesControls[i], shown.warnMinutes[i]);
+    dx.text(WarnSecondsControls[i], shown.warnSeconds[i]);
+  }
+  dx.checkBox(c::IdleHangUpOn, shown.idleOn);
+  dx.text(c::IdleHangUpMinutes, shown.idleMinutes);
+  dx.text(c::IdleBytes, shown.IdleBytes);
+  dx.checkBox(c::MaxCallTimeOn, shown.capOn);
+  dx.text(c::MaxCallTimeMinutes, shown.capMinutes);
+  dx.text(c::PricePerUnitP, shown.PricePerUnitP);
+  dx.text(c::PricePerUnitI, shown.PricePerUnitI);
+  if (dx.saving()) dx.check(saveAdvanced(shown, data_));
+}
+
 bool QtCommandHost::runPasswordDialog(std::string& entry) {
   return runModal(new PasswordDialog(messages_, owner_()),
                   [&](PasswordDialog& dialog) { entry.assign(dialog.entry); });
@@ -175,6 +195,10 @@ bool QtCommandHost::runPasswordDialog(std::string& entry) {
 
 bool QtCommandHost::runSettingsDialog(SettingsData& data) {
   return runModal(new SettingsDialog(data, messages_, owner_()), [](SettingsDialog&) {});
+}
+
+bool QtCommandHost::runAdvancedDialog(AdvancedData& data) {
+  return runModal(new AdvancedDialog(data, messages_, owner_()), [](AdvancedDialog&) {});
 }
 
 void QtCommandHost::destroyWindow() {

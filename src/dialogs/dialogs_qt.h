@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "dialogs/advanced_exchange.h"
 #include "dialogs/monitor_commands.h"
 #include "dialogs/settings_exchange.h"
 #include "framework/template_dialog.h"
@@ -66,6 +67,18 @@ class SettingsDialog final : public TemplateDialog, public SettingsDialogSide {
   bool placeholder_ = false;
 };
 
+// Template 140, 詳細設定, on `data`, which it changes in place.
+class AdvancedDialog final : public TemplateDialog {
+ public:
+  AdvancedDialog(AdvancedData& values, MessageBox& messages, QWidget* owner);
+
+ protected:
+  void exchange(DataExchange& dx) override;
+
+ private:
+  AdvancedData& data_;
+};
+
 // Opens the dialogs over the monitor window for the commands.
 class QtCommandHost final : public CommandHost {
  public:
@@ -76,6 +89,7 @@ class QtCommandHost final : public CommandHost {
 
   bool runPasswordDialog(std::string& entry) override;
   bool runSettingsDialog(SettingsData& data) override;
+  bool runAdvancedDialog(AdvancedData& data) override;
   void destroyWindow() override;
   bool windowDestroyed() const override { return destroyed_; }
 

@@ -78,6 +78,15 @@ void MonitorCommands::exitCommand() {
   p_.host.destroyWindow();
 }
 
+void MonitorCommands::advancedCommand() {
+  if (!passwordGate()) return;
+  const AdvancedData opened = advancedData(s_.advanced);
+  AdvancedData data = opened;
+  if (!p_.host.runAdvancedDialog(data) || p_.host.windowDestroyed()) return;
+  s_.advanced = applyAdvanced(s_.advanced, opened, data);
+  p_.store.saveAdvanced(s_.advanced);
+}
+
 void MonitorCommands::settingsCommand() {
   if (!passwordGate()) return;
   SettingsData data = settingsData(s_);

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "dialogs/advanced_exchange.h"
 #include "dialogs/settings_exchange.h"
 #include "framework/clock.h"
 #include "framework/message_box.h"
@@ -25,6 +26,8 @@ class CommandHost {
   virtual bool runPasswordDialog(std::string& entry) = 0;
   // Opens the settings dialog modally on `data`; true when it ended with OK.
   virtual bool runSettingsDialog(SettingsData& data) = 0;
+  // Opens 詳細設定 modally on `data`; true when it ended with OK.
+  virtual bool runAdvancedDialog(AdvancedData& data) = 0;
   // Destroys the monitor window: shutDown runs, the open dialogs close, and the program ends
   // once control is back in the event loop.
   virtual void destroyWindow() = 0;
@@ -69,6 +72,9 @@ class MonitorCommands {
   void exitCommand();
   // The gate, the settings dialog on a copy of the values, and applySettings on its OK.
   void settingsCommand();
+  // The gate, 詳細設定 on the values in force, and on its OK the changed values stored and in
+  // force from the next tick on.
+  void advancedCommand();
 
  private:
   MonitorState& s_;

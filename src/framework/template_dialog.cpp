@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFont>
@@ -282,6 +283,17 @@ void DataExchange::radio(int firstId, int& index) {
   if (save_) index = radioIndex(checked);
 }
 
+void DataExchange::checkBox(int id, bool& checked) {
+  if (failed_) return;
+  auto* box = qobject_cast<QCheckBox*>(dialog_.control(id));
+  if (box == nullptr) return;
+  if (save_) {
+    checked = box->isChecked();
+  } else {
+    box->setChecked(checked);
+  }
+}
+
 void DataExchange::check(const std::optional<FieldFault>& fault) {
   if (failed_ || !fault) return;
   failed_ = true;
@@ -373,6 +385,13 @@ void TemplateDialog::build() {
         widget = button;
         break;
       }
+      case Kind::checkBox: {
+        auto* box = new QCheckBox(toQString(c.text), this);
+        const int id = c.id;
+        connect(box, &QCheckBox::clicked, this, [this, id] { command(id); });
+        widget = box;
+        break;
+      }
       case Kind::groupBox:
         widget = new QGroupBox(toQString(c.text), this);
         break;
@@ -407,7 +426,7 @@ void TemplateDialog::build() {
     if (c.kind == Kind::groupBox) widget->lower();  // a frame behind the controls it holds
     const bool focusable = c.kind == Kind::pushButton || c.kind == Kind::defaultPushButton ||
                            c.kind == Kind::edit || c.kind == Kind::radioButton ||
-                           c.kind == Kind::listView;
+                           c.kind == Kind::checkBox || c.kind == Kind::listView;
     if (has(c.style, style::tabStop)) {
       widget->setFocusPolicy(Qt::StrongFocus);
       if (previousTabStop != nullptr) setTabOrder(previousTabStop, widget);

@@ -32,7 +32,8 @@
 //   TimeEntryDialog dialog(d, messages, owner);
 //   if (dialog.doModal() == templates::IdOk) limit = joinDuration(d);
 //
-// Radio groups go by their first button: dx.checks(firstId, states). A dialog whose exchange
+// Radio groups go by their first button: dx.checks(firstId, states); a check box by its id:
+// dx.checkBox(id, checked). A dialog whose exchange
 // is no more than a value and its rule binds it in one call: dx.number(id, value, min, max),
 // dx.radio(firstId, index), or dx.text(id, value, maxBytes), which counts code page 932 bytes
 // and limits typing and pasting to them (the password dialog).
@@ -153,6 +154,8 @@ class DataExchange {
   // The index of the checked button of the radio group starting at firstId, -1 when none is;
   // the load checks the button with that index and clears the others.
   void radio(int firstId, int& index);
+  // Whether a check box is checked.
+  void checkBox(int id, bool& checked);
 
   // The outcome of a save: a fault ends the exchange and is shown by the dialog.
   void check(const std::optional<FieldFault>& fault);

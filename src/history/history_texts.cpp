@@ -36,6 +36,10 @@ std::string_view endedText(SessionEnd ended) {
       return strings::history::EndedAtExit;
     case SessionEnd::signal:
       return strings::history::EndedBySignal;
+    case SessionEnd::idle:
+      return strings::history::EndedIdle;
+    case SessionEnd::callCap:
+      return strings::history::EndedAtCallCap;
     case SessionEnd::normal:
       break;
   }

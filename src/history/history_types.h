@@ -15,6 +15,8 @@ enum class SessionEnd : std::uint32_t {
   user = 2,    // hung up from our window or menu
   exit = 3,    // still running when the program ended by its exit command
   signal = 4,  // still running when a signal ended the program
+  idle = 5,     // hung up by us, the line having gone quiet (IdleHangUp)
+  callCap = 6,  // hung up by us at the cap of one call (MaxCallTime)
 };
 
 // Wall-clock times are UTC milliseconds since 1970; durations come from the tick.

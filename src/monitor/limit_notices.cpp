@@ -32,6 +32,26 @@ std::string roughly(std::uint32_t seconds) {
   return printf1(strings::AboutSeconds, seconds);
 }
 
+// What the notice of a cut-off says, in the figures of the tick that asked for it.
+std::string cutOffBody(const MonitorState& s, Tick now, bool lineUp, bool netUp, CutReason reason) {
+  switch (reason) {
+    case CutReason::idle:
+      return formatMessage(strings::IdleCutOffBody, roughly(s.advanced.IdleHangUp));
+    case CutReason::callCap:
+      return formatMessage(strings::CallCapCutOffBody,
+                           duration(s.FmtTime, elapsedSeconds(s.meter.phoneStartTick, now)),
+                           duration(s.FmtTime, s.advanced.MaxCallTime));
+    case CutReason::limit:
+    case CutReason::none:
+      break;
+  }
+  const bool net = s.meter.ObsTime == WatchTarget::net;
+  const std::uint32_t used =
+      s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
+  return formatMessage(strings::CutOffBody, duration(s.FmtTime, used),
+                       duration(s.FmtTime, s.meter.HangUpTime));
+}
+
 }  // namespace
 
 void HangUpWatch::requested(ConnectionHandle handle, Tick now) {
@@ -56,27 +76,30 @@ LimitNotices::LimitNotices(RemoteAccess& remote, Notifier& notifier, ErrorLog& l
                            std::uint32_t stillUpMs)
     : remote_(remote), notifier_(notifier), log_(log), watch_(stillUpMs) {}
 
-void LimitNotices::setWarnBefore(std::string_view text) {
-  warnings_ = LimitWarnings(parseWarnBefore(text));
-}
-
 void LimitNotices::afterTick(const MonitorState& s, Tick now, bool lineUp, bool netUp,
-                             bool periodBegun, std::optional<ConnectionHandle> cutOff) {
+                             bool periodBegun, std::optional<ConnectionHandle> cutOff,
+                             CutReason reason) {
+  // Made anew only when the text changes, so that what was told stays told.
+  if (s.advanced.WarnBefore != warnBefore_) {
+    warnBefore_ = s.advanced.WarnBefore;
+    warnings_ = LimitWarnings(parseWarnBefore(warnBefore_));
+    capWarnings_ = CallCapWarnings(parseWarnBefore(warnBefore_));
+  }
   if (periodBegun) warnings_.rearm();
   if (const auto left = warnings_.check(s.meter, now, lineUp, netUp)) {
     notifier_.notify(strings::LimitNearSummary,
                      formatMessage(strings::LimitNearBody, roughly(*left)));
+  }
+  if (const auto left = capWarnings_.check(s.meter, s.advanced.MaxCallTime, now, lineUp)) {
+    notifier_.notify(strings::CallCapNearSummary,
+                     formatMessage(strings::CallCapNearBody, roughly(*left)));
   }
 
   // Known refusals matter only while the limit cuts; past it, or with no line left, they go.
   if (!cutOff) untaken_.clear();
   if (cutOff) {
     if (cutOffTold_ != cutOff && (!cutOffPending_ || cutOffPending_->handle != *cutOff)) {
-      const bool net = s.meter.ObsTime == WatchTarget::net;
-      const std::uint32_t used =
-          s.meter.liveTotal(net ? LineKind::net : LineKind::phone, now, net ? netUp : lineUp);
-      cutOffPending_ = CutOff{*cutOff, formatMessage(strings::CutOffBody, duration(s.FmtTime, used),
-                                                     duration(s.FmtTime, s.meter.HangUpTime))};
+      cutOffPending_ = CutOff{*cutOff, cutOffBody(s, now, lineUp, netUp, reason)};
     }
     watch_.requested(*cutOff, now);
   }

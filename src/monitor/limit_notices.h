@@ -1,5 +1,6 @@
 // What the user is told about the limit, beside the tick: a warning as each WarnBefore threshold
-// is passed, a notice when the limit has cut the line, and a notice when a hang-up does not take.
+// is passed before the limit or the cap per call, a notice when the limit, the cap or the idle
+// rule has cut the line, and a notice when a hang-up does not take.
 // Each notice comes once per call (per connection handle), while the hang-up itself is repeated
 // every second as before. A refused connect is told too. Runs on the monitor's thread.
 #pragma once
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "accounting/call_cap.h"
 #include "accounting/types.h"
 #include "accounting/warn_before.h"
 #include "framework/error_log.h"
@@ -51,14 +53,12 @@ class LimitNotices final : public HangUpListener {
   LimitNotices(RemoteAccess& remote, Notifier& notifier, ErrorLog& log,
                std::uint32_t stillUpMs = StillUpAfterMs);
 
-  // The stored WarnBefore text.
-  void setWarnBefore(std::string_view text);
-
   // After each tick. `periodBegun`: the tick began a new period; `cutOff`: the connection the
-  // limit decision hung up at this tick, if it issued a request. The cut-off is told once the
-  // hang-up takes: the service accepts it, or the connection is no longer the first.
+  // tick hung up, if it issued a request, and `reason` why. The cut-off is told once the
+  // hang-up takes: the service accepts it, or the connection is no longer the first. The
+  // warnings follow s.advanced.WarnBefore as it is at each tick.
   void afterTick(const MonitorState& s, Tick now, bool lineUp, bool netUp, bool periodBegun,
-                 std::optional<ConnectionHandle> cutOff);
+                 std::optional<ConnectionHandle> cutOff, CutReason reason);
 
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
   void hangUpAccepted(ConnectionHandle handle) override;
@@ -81,7 +81,10 @@ class LimitNotices final : public HangUpListener {
   RemoteAccess& remote_;
   Notifier& notifier_;
   ErrorLog& log_;
+  // The WarnBefore text the warnings were made from.
+  std::string warnBefore_{DefaultWarnBefore};
   LimitWarnings warnings_;
+  CallCapWarnings capWarnings_;
   HangUpWatch watch_;
   std::optional<CutOff> cutOffPending_;
   std::optional<ConnectionHandle> cutOffTold_;

@@ -3,10 +3,29 @@
 #include <utility>
 #include <vector>
 
+#include "accounting/call_cap.h"
 #include "history/record_rules.h"
 #include "resources/strings.h"
 
 namespace varnel {
+
+namespace {
+
+// How the history records a session that a rule of the tick hung up.
+SessionEnd sessionEnd(CutReason reason) {
+  switch (reason) {
+    case CutReason::idle:
+      return SessionEnd::idle;
+    case CutReason::callCap:
+      return SessionEnd::callCap;
+    case CutReason::limit:
+    case CutReason::none:
+      break;
+  }
+  return SessionEnd::limit;
+}
+
+}  // namespace
 
 void MonitorController::startUp() {
   p_.window.addTrayIcon();
@@ -17,7 +36,7 @@ void MonitorController::startUp() {
   formatWatchTarget(s_.meter.ObsTime, s_.texts.watchTargetText);
   p_.watcher.startWatcher();
   s_.activeTimerId = p_.timer.startTimer(TickTimerId, TickIntervalMs);
-  if (p_.notices) p_.notices->setWarnBefore(p_.store.loadWarnBefore());
+  s_.advanced = p_.store.loadAdvanced();
 }
 
 void MonitorController::onTick() {
@@ -36,16 +55,23 @@ void MonitorController::onTick() {
   if (const bool up = netUp()) {
     showDuration(s_.meter.liveTotal(LineKind::net, p_.clock.tick(), up), s_.texts.netTimeText);
   }
+  // One hang-up for whichever rules want it at this tick, told by the most specific.
+  const Tick now = p_.clock.tick();
+  const bool established = netUp() && s_.meter.netSessionOpen;
+  const CutReason reason =
+      cutReason(s_.meter.limitReached(now, lineUp(), netUp()),
+                callCapReached(s_.meter, s_.advanced.MaxCallTime, now, lineUp()),
+                p_.idle != nullptr && p_.idle->idle(now, s_.advanced, established));
   std::optional<ConnectionHandle> cutOff;
-  if (s_.meter.limitReached(p_.clock.tick(), lineUp(), netUp())) {
+  if (reason == CutReason::limit) {
     cutOff =
         p_.line.hangUp(p_.notices ? p_.notices->untaken() : std::span<const ConnectionHandle>{});
-    if (p_.history) p_.history->hangUpAsked(SessionEnd::limit);
+  } else if (reason != CutReason::none) {
+    cutOff = p_.line.hangUp();  // this call's rule: the first connection, whatever it did before
   }
+  if (p_.history && reason != CutReason::none) p_.history->hangUpAsked(sessionEnd(reason));
   p_.window.refreshTexts(s_.texts);
-  if (p_.notices) {
-    p_.notices->afterTick(s_, p_.clock.tick(), lineUp(), netUp(), periodBegun, cutOff);
-  }
+  if (p_.notices) p_.notices->afterTick(s_, now, lineUp(), netUp(), periodBegun, cutOff, reason);
 }
 
 void MonitorController::recordOpen(LineKind kind, Tick at,
@@ -86,6 +112,7 @@ void MonitorController::onLineDown(Tick seenAt) {
 void MonitorController::onNetUp(Tick seenAt, std::optional<ConnectionHandle> connection) {
   s_.meter.openSession(LineKind::net, seenAt);
   recordOpen(LineKind::net, seenAt, connection);
+  if (p_.idle) p_.idle->restart();
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
 }

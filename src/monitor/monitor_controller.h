@@ -8,6 +8,7 @@
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
 #include "history/history_recorder.h"
+#include "monitor/idle_rule.h"
 #include "monitor/limit_notices.h"
 #include "monitor/monitor_state.h"
 #include "store/settings_store.h"
@@ -58,6 +59,8 @@ class MonitorController {
     // Told of each session, reset and hang-up at the limit; none for a monitor that keeps no
     // usage history.
     HistoryRecorder* history = nullptr;
+    // The idle hang-up; none for a monitor without it.
+    IdleRule* idle = nullptr;
     // Names each session's connection in the history; none, and they go unnamed.
     RemoteAccess* remote = nullptr;
   };

@@ -20,6 +20,8 @@ struct MonitorState : StoredValues {
   Tick lastHangUpTick = 0;
   int activeTimerId = 0;
   DisplayTexts texts;
+  // The values of 詳細設定, read at the start and replaced by its OK.
+  AdvancedSettings advanced;
 };
 
 }  // namespace varnel

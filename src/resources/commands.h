@@ -16,6 +16,7 @@ inline constexpr std::uint32_t hangUpButton = 1018;
 inline constexpr std::uint32_t showMonitor = 32771;
 inline constexpr std::uint32_t connect = 32774;
 inline constexpr std::uint32_t hangUpItem = 32775;
+inline constexpr std::uint32_t advanced = 32780;
 }  // namespace command
 
 }  // namespace varnel

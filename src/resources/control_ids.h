@@ -43,6 +43,24 @@ inline constexpr int TotalTimeIButton = 1024;
 inline constexpr int HangUpTimeButton = 1026;
 }  // namespace SettingsControl
 
+// Template 140, 詳細設定; each field is named after the value it holds.
+namespace AdvancedControl {
+// The warning thresholds, largest first: minutes and seconds before the end.
+inline constexpr int warn1Minutes = 1100;
+inline constexpr int warn1Seconds = 1101;
+inline constexpr int warn2Minutes = 1102;
+inline constexpr int warn2Seconds = 1103;
+inline constexpr int warn3Minutes = 1104;
+inline constexpr int warn3Seconds = 1105;
+inline constexpr int IdleHangUpOn = 1106;
+inline constexpr int IdleHangUpMinutes = 1107;
+inline constexpr int IdleBytes = 1108;
+inline constexpr int MaxCallTimeOn = 1109;
+inline constexpr int MaxCallTimeMinutes = 1110;
+inline constexpr int PricePerUnitP = 1111;
+inline constexpr int PricePerUnitI = 1112;
+}  // namespace AdvancedControl
+
 // Template 160, the history window.
 namespace HistoryControl {
 inline constexpr int periods = 1101;

@@ -41,6 +41,18 @@ inline constexpr const char* AboutSeconds = "%u秒";
 inline constexpr std::string_view CutOffSummary = "回線を切断しました";
 inline constexpr std::string_view CutOffBody =
     "接続時間が上限に達したため回線を切断しました。\n使用時間 %1（上限 %2）";
+// The idle hang-up and the cap per call; %1 is the idle time, then the call's time and its cap.
+inline constexpr std::string_view IdleCutOffBody =
+    "無通信のため回線を切断しました。\n通信のほとんどなかった時間 %1";
+inline constexpr std::string_view CallCapCutOffBody =
+    "1回の接続時間の上限に達したため回線を切断しました。\n接続時間 %1（上限 %2）";
+inline constexpr std::string_view CallCapNearSummary = "まもなく1回の接続時間の上限です";
+inline constexpr std::string_view CallCapNearBody = "1回の接続時間の上限まで残り約%1です。";
+// Lines on standard error; %1 is the interface.
+inline constexpr std::string_view IdleUnreadableLog =
+    "varnel: %1 の通信量を読めないため、この接続では無通信での切断をしません。";
+inline constexpr std::string_view IdleNoInterfaceLog =
+    "varnel: 回線のネットワークインターフェースが分からないため、この接続では無通信での切断をしません。";
 inline constexpr std::string_view HangUpRefusedSummary = "回線を切断できません";
 inline constexpr std::string_view HangUpRefusedBody =
     "回線の切断を要求しましたが、受け付けられませんでした。\n理由: %1";
@@ -98,6 +110,7 @@ inline constexpr std::string_view HistoryNewer =
 // Menu 132, the tray icon's menu; the letter after the ampersand is the access key.
 inline constexpr std::string_view MenuShowMonitor = "モニタを開く(&O)";
 inline constexpr std::string_view MenuSettings = "設定(&S)";
+inline constexpr std::string_view MenuAdvanced = "詳細設定(&V)";
 inline constexpr std::string_view MenuHistory = "利用履歴(&L)";
 inline constexpr std::string_view MenuAbout = "バージョン情報(&A)";
 inline constexpr std::string_view MenuConnect = "接続(&D)";
@@ -150,6 +163,24 @@ inline constexpr std::string_view FormatHours = "時間 分 秒";
 inline constexpr std::string_view FormatGroup = "時間表示形式";
 inline constexpr std::string_view ChangePassword = "パスワード変更";
 
+// 140, 詳細設定.
+inline constexpr std::string_view AdvancedCaption = "詳細設定";
+inline constexpr std::string_view WarningGroup = "切断前の警告";
+inline constexpr std::string_view FirstWarning = "1回目";
+inline constexpr std::string_view SecondWarning = "2回目";
+inline constexpr std::string_view ThirdWarning = "3回目";
+inline constexpr std::string_view SecondsBefore = "秒前";
+inline constexpr std::string_view WarningUnused = "0分0秒は使いません";
+inline constexpr std::string_view IdleGroup = "無通信での切断";
+inline constexpr std::string_view IdleHangUpOn = "通信が少ないまま続いたら切断する";
+inline constexpr std::string_view IdleMinutesFor = "分間の通信が";
+inline constexpr std::string_view BytesPerMinuteOrLess = "バイト/分以下";
+inline constexpr std::string_view CallCapGroup = "1回の接続時間";
+inline constexpr std::string_view CallCapOn = "1回の接続を";
+inline constexpr std::string_view CallCapMinutes = "分で切断する";
+inline constexpr std::string_view PriceGroup = "料金(目安)";
+inline constexpr std::string_view YenPerUnit = "円/単位";
+
 // 152, the time entry.
 inline constexpr std::string_view TimeEntryCaption = "時間入力";
 inline constexpr std::string_view Hours = "時間";
@@ -168,6 +199,8 @@ inline constexpr std::string_view EndedAtLimit = "上限で切断";
 inline constexpr std::string_view EndedByUser = "手動で切断";
 inline constexpr std::string_view EndedAtExit = "終了時";
 inline constexpr std::string_view EndedBySignal = "シグナルで終了";
+inline constexpr std::string_view EndedIdle = "無通信で切断";
+inline constexpr std::string_view EndedAtCallCap = "1回の上限で切断";
 inline constexpr std::string_view CsvHeader =
     "種別,開始,終了,接続時間(秒),繰り上げ後(秒),繰り上げ単位(秒),接続名,接続元,終了";
 inline constexpr std::string_view CsvCostHeader = ",料金(目安)(円)";

@@ -25,6 +25,7 @@ enum class Kind : std::uint8_t {
   label,
   edit,
   radioButton,
+  checkBox,
   groupBox,
   icon,
   listView,  // rows of columns; the text holds the column heads, separated by tabs
@@ -86,6 +87,7 @@ namespace s = strings::dialog;
 namespace monitor = MonitorControl;
 namespace settings = SettingsControl;
 namespace timeEntry = TimeEntryControl;
+namespace advanced = AdvancedControl;
 
 inline constexpr std::uint32_t monitorLabel = centre | group;
 inline constexpr std::uint32_t statusField = border | readOnly | centre | autoHScroll;
@@ -177,6 +179,45 @@ inline constexpr std::array timeEntryDialog{
     Control{IdNone, Kind::label, centre, s::Seconds, 80, 8, 12, 12},
 };
 
+inline constexpr std::array advancedDialog{
+    Control{IdNone, Kind::label, centre, s::FirstWarning, 16, 18, 28, 12},
+    Control{advanced::warn1Minutes, Kind::edit, numberField, {}, 44, 18, 32, 12},
+    Control{IdNone, Kind::label, centre, s::Minutes, 76, 18, 12, 12},
+    Control{advanced::warn1Seconds, Kind::edit, numberField, {}, 88, 18, 20, 12},
+    Control{IdNone, Kind::label, centre, s::SecondsBefore, 108, 18, 20, 12},
+    Control{IdNone, Kind::label, centre, s::SecondWarning, 16, 34, 28, 12},
+    Control{advanced::warn2Minutes, Kind::edit, numberField, {}, 44, 34, 32, 12},
+    Control{IdNone, Kind::label, centre, s::Minutes, 76, 34, 12, 12},
+    Control{advanced::warn2Seconds, Kind::edit, numberField, {}, 88, 34, 20, 12},
+    Control{IdNone, Kind::label, centre, s::SecondsBefore, 108, 34, 20, 12},
+    Control{IdNone, Kind::label, centre, s::ThirdWarning, 16, 50, 28, 12},
+    Control{advanced::warn3Minutes, Kind::edit, numberField, {}, 44, 50, 32, 12},
+    Control{IdNone, Kind::label, centre, s::Minutes, 76, 50, 12, 12},
+    Control{advanced::warn3Seconds, Kind::edit, numberField, {}, 88, 50, 20, 12},
+    Control{IdNone, Kind::label, centre, s::SecondsBefore, 108, 50, 20, 12},
+    Control{IdNone, Kind::label, none, s::WarningUnused, 136, 18, 80, 12},
+    Control{IdNone, Kind::groupBox, none, s::WarningGroup, 8, 6, 216, 62},
+    Control{advanced::IdleHangUpOn, Kind::checkBox, tabStop, s::IdleHangUpOn, 16, 84, 200, 10},
+    Control{advanced::IdleHangUpMinutes, Kind::edit, numberField, {}, 16, 100, 32, 12},
+    Control{IdNone, Kind::label, centre, s::IdleMinutesFor, 48, 100, 52, 12},
+    Control{advanced::IdleBytes, Kind::edit, numberField, {}, 100, 100, 44, 12},
+    Control{IdNone, Kind::label, none, s::BytesPerMinuteOrLess, 148, 100, 68, 12},
+    Control{IdNone, Kind::groupBox, none, s::IdleGroup, 8, 72, 216, 46},
+    Control{advanced::MaxCallTimeOn, Kind::checkBox, tabStop, s::CallCapOn, 16, 135, 52, 10},
+    Control{advanced::MaxCallTimeMinutes, Kind::edit, numberField, {}, 68, 134, 32, 12},
+    Control{IdNone, Kind::label, none, s::CallCapMinutes, 104, 134, 60, 12},
+    Control{IdNone, Kind::groupBox, none, s::CallCapGroup, 8, 122, 216, 30},
+    Control{IdNone, Kind::label, centre, s::Phone, 16, 168, 24, 12},
+    Control{advanced::PricePerUnitP, Kind::edit, numberField, {}, 40, 168, 36, 12},
+    Control{IdNone, Kind::label, none, s::YenPerUnit, 80, 168, 32, 12},
+    Control{IdNone, Kind::label, centre, s::Net, 116, 168, 28, 12},
+    Control{advanced::PricePerUnitI, Kind::edit, numberField, {}, 144, 168, 36, 12},
+    Control{IdNone, Kind::label, none, s::YenPerUnit, 184, 168, 32, 12},
+    Control{IdNone, Kind::groupBox, none, s::PriceGroup, 8, 156, 216, 30},
+    Control{IdOk, Kind::defaultPushButton, tabStop, s::Ok, 128, 194, 44, 16},
+    Control{IdCancel, Kind::pushButton, tabStop, s::Cancel, 176, 194, 44, 16},
+};
+
 inline constexpr std::array historyWindow{
     Control{HistoryControl::periods, Kind::listView, tabStop | border,
             strings::history::PeriodsHead, 4, 4, 372, 64},
@@ -209,6 +250,9 @@ inline constexpr DialogTemplate ClosingNotice{
 inline constexpr DialogTemplate SettingsDialog{
     130, detail::modalDialog,   strings::dialog::SettingsCaption, 0, 0, 217,
     191, detail::settingsDialog};
+inline constexpr DialogTemplate AdvancedDialog{
+    140, detail::modalDialog,   strings::dialog::AdvancedCaption, 0, 0, 232,
+    218, detail::advancedDialog};
 inline constexpr DialogTemplate PasswordDialog{
     131, detail::modalDialog,   strings::dialog::PasswordCaption, 0, 0, 101,
     47,  detail::passwordDialog};

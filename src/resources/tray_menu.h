@@ -18,10 +18,11 @@ struct MenuItem {
   std::string_view text;
 };
 
-inline constexpr std::array<MenuItem, 12> TrayMenu{{
+inline constexpr std::array<MenuItem, 13> TrayMenu{{
     {command::showMonitor, strings::MenuShowMonitor},
     {0, {}},
     {command::settings, strings::MenuSettings},
+    {command::advanced, strings::MenuAdvanced},
     {0, {}},
     {command::history, strings::MenuHistory},
     {0, {}},

@@ -84,4 +84,25 @@ std::string SettingsStore::loadWarnBefore() {
   return profile_.readText(kSettings, "WarnBefore", DefaultWarnBefore);
 }
 
+AdvancedSettings SettingsStore::loadAdvanced() {
+  AdvancedSettings v;
+  v.IdleHangUp = profile_.readInt(kSettings, "IdleHangUp", v.IdleHangUp);
+  v.IdleBytes = profile_.readInt(kSettings, "IdleBytes", v.IdleBytes);
+  v.MaxCallTime = profile_.readInt(kSettings, "MaxCallTime", v.MaxCallTime);
+  v.PricePerUnitP = profile_.readInt(kSettings, "PricePerUnitP", v.PricePerUnitP);
+  v.PricePerUnitI = profile_.readInt(kSettings, "PricePerUnitI", v.PricePerUnitI);
+  v.WarnBefore = loadWarnBefore();
+  return v;
+}
+
+void SettingsStore::saveAdvanced(const AdvancedSettings& v) {
+  const ProfileValue written[] = {{kSettings, "IdleHangUp", v.IdleHangUp},
+                                  {kSettings, "IdleBytes", v.IdleBytes},
+                                  {kSettings, "MaxCallTime", v.MaxCallTime},
+                                  {kSettings, "PricePerUnitP", v.PricePerUnitP},
+                                  {kSettings, "PricePerUnitI", v.PricePerUnitI},
+                                  {kSettings, "WarnBefore", std::string_view(v.WarnBefore)}};
+  profile_.write(written);
+}
+
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "accounting/billing_period.h"
+#include "accounting/idle_window.h"
 #include "accounting/types.h"
 #include "accounting/usage_meter.h"
 #include "accounting/warn_before.h"
@@ -25,6 +26,22 @@ struct StoredValues {
 };
 
 inline constexpr std::uint32_t MaxResetDay = 31;
+
+// The values of the 詳細設定 dialog, with their defaults.
+struct AdvancedSettings {
+  // Seconds a line may carry no more than IdleBytes a minute before it is hung up; 0: never.
+  std::uint32_t IdleHangUp = 0;
+  std::uint32_t IdleBytes = DefaultIdleBytes;
+  // Seconds of phone time one call may last; 0: no cap.
+  std::uint32_t MaxCallTime = 0;
+  // Yen per billing unit of each kind, for the cost of the history; 0: no cost shown.
+  std::uint32_t PricePerUnitP = 0;
+  std::uint32_t PricePerUnitI = 0;
+  // The warning thresholds as stored (parseWarnBefore reads them).
+  std::string WarnBefore{DefaultWarnBefore};
+
+  bool operator==(const AdvancedSettings&) const = default;
+};
 
 // Each save is one write of the profile, so that a save is kept whole or not at all and the
 // file is replaced once, not once per key.
@@ -47,11 +64,17 @@ class SettingsStore {
   WindowPos loadWindowPos();
   // Writes WinPos as "left,top".
   void saveWindowPos(int left, int top);
-  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
-  // missing). Only ever edited by hand, so never written.
-  std::string loadWarnBefore();
+  // Reads the advanced settings; each that is missing or no number (see parseStoredInt) is its
+  // default.
+  AdvancedSettings loadAdvanced();
+  // Writes them in the same order, together.
+  void saveAdvanced(const AdvancedSettings& values);
 
  private:
+  // Reads WarnBefore, the seconds before the limit at which to warn (DefaultWarnBefore when
+  // missing).
+  std::string loadWarnBefore();
+
   Profile& profile_;
 };
 

@@ -101,6 +101,10 @@ void MergedRemoteAccess::hangUp(ConnectionHandle handle) {
   sourceOf(handle).hangUp(handle & ~OtherSourceBit);
 }
 
+std::optional<std::string> MergedRemoteAccess::interfaceOf(ConnectionHandle handle) {
+  return sourceOf(handle).interfaceOf(handle & ~OtherSourceBit);
+}
+
 void MergedRemoteAccess::attemptConnect() {
   const Enumeration e = enumerate();
   if (e.rc != 0 || e.count != 0) return;

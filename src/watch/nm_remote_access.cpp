@@ -394,6 +394,7 @@ void NmRemoteAccess::entryFailed(ConnectionHandle handle, const QString& path,
 
 void NmRemoteAccess::onOwnerChanged(const QString&, const QString&, const QString& newOwner) {
   changed(snapshot_.reset());  // whatever the old owner still answers is void
+  interfaceAsked_.reset();
   connectPending_ = false;
   retryTimer_.stop();
   retryPause_.reset();
@@ -444,6 +445,43 @@ void NmRemoteAccess::onActiveStateChanged(const QDBusMessage& message) {
   if (state && handleFromPath(message.path(), handle)) {
     changed(snapshot_.setState(handle, message.path().toStdString(), *state));
   }
+}
+
+std::optional<std::string> NmRemoteAccess::interfaceOf(ConnectionHandle handle) {
+  if (interfaceAsked_ == handle) return interface_;
+  const auto path = snapshot_.pathOf(handle);
+  if (!path) return std::string();
+  interfaceAsked_ = handle;
+  interface_.reset();
+  const auto answer = [this, handle](std::string name) {
+    if (interfaceAsked_ == handle) interface_ = std::move(name);
+  };
+  auto call = QDBusMessage::createMethodCall(Service, QString::fromStdString(*path),
+                                             PropertiesIface, QStringLiteral("Get"));
+  call << QString(ActiveIface) << QStringLiteral("Devices");
+  callAsync(call, [this, answer](const QDBusMessage& reply) {
+    const auto devices = isReply(reply) ? objectPaths(reply.arguments().value(0)) : std::nullopt;
+    if (!devices || devices->isEmpty()) {
+      answer({});
+      return;
+    }
+    auto read = QDBusMessage::createMethodCall(Service, devices->first(), PropertiesIface,
+                                               QStringLiteral("GetAll"));
+    read << QString(DeviceIface);
+    callAsync(read, [answer](const QDBusMessage& device) {
+      const auto properties =
+          isReply(device) ? propertyMap(device.arguments().value(0)) : std::nullopt;
+      if (!properties) {
+        answer({});
+        return;
+      }
+      // A modem's Interface is its serial port; the traffic goes through IpInterface.
+      QString name = stringValue(properties->value(QStringLiteral("IpInterface")));
+      if (name.isEmpty()) name = stringValue(properties->value(QStringLiteral("Interface")));
+      answer(name.toStdString());
+    });
+  });
+  return std::nullopt;
 }
 
 }  // namespace varnel

@@ -21,6 +21,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "watch/nm_rules.h"
 #include "watch/nm_snapshot.h"
@@ -69,6 +71,10 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   void attemptConnect() override;
   void setHangUpListener(HangUpListener* listener) override;
   bool setChangeListener(ChangeListener* listener) override;
+  // The owning thread. The IP interface of the connection's device (IpInterface, or Interface
+  // where that is empty), read once per connection: nothing until the service has answered, and
+  // an empty name where it has no device or the read failed.
+  std::optional<std::string> interfaceOf(ConnectionHandle handle) override;
 
   // The owning thread: the safety read.
   void safetyRead();
@@ -114,6 +120,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   QTimer retryTimer_;
   nm::RetryPause retryPause_;
   bool connectPending_ = false;
+  // The connection whose interface was asked for, and the answer, none until it is in.
+  std::optional<ConnectionHandle> interfaceAsked_;
+  std::optional<std::string> interface_;
   HangUpListener* hangUpListener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   NmSnapshot snapshot_;

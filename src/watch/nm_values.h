@@ -23,6 +23,7 @@ inline constexpr QLatin1String Service("org.freedesktop.NetworkManager");
 inline constexpr QLatin1String ManagerPath("/org/freedesktop/NetworkManager");
 inline constexpr QLatin1String ManagerIface("org.freedesktop.NetworkManager");
 inline constexpr QLatin1String ActiveIface("org.freedesktop.NetworkManager.Connection.Active");
+inline constexpr QLatin1String DeviceIface("org.freedesktop.NetworkManager.Device");
 inline constexpr QLatin1String ActivePathPrefix(
     "/org/freedesktop/NetworkManager/ActiveConnection/");
 inline constexpr QLatin1String SettingsPath("/org/freedesktop/NetworkManager/Settings");

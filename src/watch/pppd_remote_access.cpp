@@ -106,7 +106,7 @@ bool PppdRemoteAccess::pidFileNames(const std::string& interface, pid_t pid) {
   return false;
 }
 
-const std::string& PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
+const std::string& PppdRemoteAccess::linkInterface(ConnectionHandle handle) {
   const pid_t pid = pppd::pidOf(handle);
   if (interfaceLink_ == handle && !interface_.empty() && pidFileNames(interface_, pid)) {
     return interface_;
@@ -127,7 +127,7 @@ const std::string& PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
 ConnectionStatus PppdRemoteAccess::status(ConnectionHandle handle) {
   std::lock_guard lock(mutex_);
   if (!stillRuns(handle)) return {RemoteError::NoSuchConnection, false};
-  const std::string& interface = interfaceOf(handle);
+  const std::string& interface = linkInterface(handle);
   if (interface.empty()) return {0, false};  // still dialling
   if (files_.read(options_.sysRoot + "/class/net/" + interface + "/flags", text_) != 0) {
     return {RemoteError::StatusUnreadable, false};
@@ -141,8 +141,14 @@ ConnectionName PppdRemoteAccess::nameOf(ConnectionHandle handle) {
   std::lock_guard lock(mutex_);
   if (!stillRuns(handle)) return {};
   std::string name = table_.peerOf(handle);
-  if (name.empty()) name = interfaceOf(handle);
+  if (name.empty()) name = linkInterface(handle);
   return {std::move(name), LineSource::pppd};
+}
+
+std::optional<std::string> PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (!stillRuns(handle)) return std::string();
+  return linkInterface(handle);
 }
 
 void PppdRemoteAccess::hangUp(ConnectionHandle handle) {

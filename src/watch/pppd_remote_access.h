@@ -94,6 +94,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   // SIGTERM to the link's pppd, when it is still the same process. The listener hears that it
   // was delivered, or of a refusal in the system's words.
   void hangUp(ConnectionHandle handle) override;
+  // The interface whose pid file names the link's pppd; none while it is dialling or gone.
+  std::optional<std::string> interfaceOf(ConnectionHandle handle) override;
   // Runs pon when there is something to dial (canDial) and no link of ours is up or dialling;
   // the listener hears of a pon that could not be started.
   void attemptConnect() override;
@@ -119,7 +121,7 @@ class PppdRemoteAccess final : public RemoteAccess {
   // when it is not.
   bool stillRuns(ConnectionHandle handle);
   // The interface whose pid file holds the handle's PID, or empty while it has none.
-  const std::string& interfaceOf(ConnectionHandle handle);
+  const std::string& linkInterface(ConnectionHandle handle);
   bool pidFileNames(const std::string& interface, pid_t pid);
 
   PppdOptions options_;

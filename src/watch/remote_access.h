@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -135,6 +136,13 @@ class RemoteAccess {
   virtual ConnectionName nameOf(ConnectionHandle handle) {
     (void)handle;
     return {};
+  }
+  // The network interface that carries the connection's traffic (ppp0, wwan0), whose byte
+  // counters tell whether the line is idle. Nothing while it is still being found out (ask again
+  // at the next tick); an empty name when the connection has none or the backend cannot tell.
+  virtual std::optional<std::string> interfaceOf(ConnectionHandle handle) {
+    (void)handle;
+    return std::string();
   }
 };
 

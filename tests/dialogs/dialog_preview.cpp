@@ -1,7 +1,8 @@
 // Opens the settings dialog on the longest values of its fields, with "time-entry" its time
 // entry over it (999 hours 59 minutes 59 seconds), with "password" the password dialog, or with
-// "history" the history window on a month of calls, and leaves them open for a screenshot. Not a
-// test; tests/dialogs/screenshots.sh runs it.
+// "advanced" 詳細設定 on the longest values of its fields, or with "history" the history window
+// on a month of calls, and leaves them open for a screenshot. Not a test;
+// tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -48,6 +49,20 @@ int main(int argc, char** argv) {
     varnel::PasswordDialog password(messages, nullptr);
     QTimer::singleShot(300, [] { QTest::keyClicks(QApplication::focusWidget(), "secret"); });
     password.doModal();
+    return 0;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "advanced") == 0) {
+    varnel::AdvancedData data;
+    data.warnings = {{{varnel::MinutesMax, 59}, {varnel::MinutesMax, 59}, {0, 0}}};
+    data.idleOn = true;
+    data.idleMinutes = varnel::MinutesMax;
+    data.IdleBytes = varnel::IdleBytesMax;
+    data.capOn = true;
+    data.capMinutes = varnel::MinutesMax;
+    data.PricePerUnitP = varnel::PricePerUnitMax;
+    data.PricePerUnitI = varnel::PricePerUnitMax;
+    varnel::AdvancedDialog advanced(data, messages, nullptr);
+    advanced.doModal();
     return 0;
   }
 

@@ -413,5 +413,126 @@ TEST_F(NestedExit, TakesTheOpenDialogsAndTheWaitingCommandsEndAsCancelled) {
   QCoreApplication::exec();
 }
 
+// --- 詳細設定 ---
+
+// A click on a check box's square, where a user clicks it.
+void tick(TemplateDialog& d, int id) {
+  auto* box = d.control<QAbstractButton>(id);
+  ASSERT_NE(box, nullptr) << id;
+  QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+class AdvancedDialogTest : public testing::Test {
+ protected:
+  bool run(ModalScript& script) {
+    bool ok = false;
+    script.run([&] {
+      AdvancedDialog dialog(data, messages, nullptr);
+      ok = dialog.doModal() == templates::IdOk;
+    });
+    return ok;
+  }
+  std::vector<std::string> takeMessages() { return std::exchange(messages.shown, {}); }
+
+  AdvancedData data = advancedData({0, 1024, 5400, 0, 0, "600,60"});
+  FakeMessageBox messages;
+};
+
+TEST_F(AdvancedDialogTest, ShowsTheValuesAndTakesWhatIsTypedAndTicked) {
+  namespace ac = AdvancedControl;
+  ModalScript script;
+  script.on<AdvancedDialog>([](AdvancedDialog& d) {
+    EXPECT_EQ(field(d, ac::warn1Minutes)->text(), QStringLiteral("10"));
+    EXPECT_EQ(field(d, ac::warn2Minutes)->text(), QStringLiteral("1"));
+    EXPECT_EQ(field(d, ac::warn3Seconds)->text(), QStringLiteral("0"));
+    EXPECT_FALSE(d.control<QAbstractButton>(ac::IdleHangUpOn)->isChecked());
+    EXPECT_EQ(field(d, ac::IdleHangUpMinutes)->text(), QStringLiteral("10"));
+    EXPECT_TRUE(d.control<QAbstractButton>(ac::MaxCallTimeOn)->isChecked());
+    EXPECT_EQ(field(d, ac::MaxCallTimeMinutes)->text(), QStringLiteral("90"));
+    EXPECT_EQ(d.focusWidget(), field(d, ac::warn1Minutes));
+
+    retype(field(d, ac::warn3Minutes), "0");
+    retype(field(d, ac::warn3Seconds), "30");
+    tick(d, ac::IdleHangUpOn);
+    retype(field(d, ac::IdleHangUpMinutes), "5");
+    retype(field(d, ac::IdleBytes), "2048");
+    tick(d, ac::MaxCallTimeOn);
+    retype(field(d, ac::PricePerUnitP), "10");
+    retype(field(d, ac::PricePerUnitI), "3");
+    press(d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(run(script));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(data.warnings[2], (WarningTime{0, 30}));
+  EXPECT_TRUE(data.idleOn);
+  EXPECT_EQ(data.idleMinutes, 5u);
+  EXPECT_EQ(data.IdleBytes, 2048u);
+  EXPECT_FALSE(data.capOn);
+  EXPECT_EQ(data.PricePerUnitP, 10u);
+  EXPECT_EQ(data.PricePerUnitI, 3u);
+}
+
+TEST_F(AdvancedDialogTest, RefusesEachBadValueWithItsMessageFocusAndSelection) {
+  namespace ac = AdvancedControl;
+  const auto range = [](std::uint32_t min, std::uint32_t max) {
+    return std::to_string(min) + " から " + std::to_string(max) + " までの整数を入力してください。";
+  };
+  struct Case {
+    int id;
+    const char* typed;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {ac::warn1Minutes, "", NotANumber},
+      {ac::warn2Seconds, "abc", NotANumber},
+      {ac::IdleBytes, "-5", NotANumber},
+      {ac::PricePerUnitP, "1.5", NotANumber},
+      {ac::PricePerUnitI, "4294967296", range(0, PricePerUnitMax)},
+      {ac::warn3Seconds, "60", range(0, 59)},
+      {ac::MaxCallTimeMinutes, "0", range(1, MinutesMax)},
+  };
+  for (const Case& k : cases) {
+    data = advancedData({0, 1024, 5400, 0, 0, "600,60"});
+    ModalScript script;
+    script.on<AdvancedDialog>([&](AdvancedDialog& d) {
+      d.setControlText(k.id, k.typed);  // past what typing allows, as a paste of any length
+      press(d, Qt::Key_Return);
+      EXPECT_EQ(takeMessages(), std::vector<std::string>{k.message}) << k.typed;
+      EXPECT_TRUE(d.isVisible());
+      EXPECT_EQ(d.focusWidget(), field(d, k.id)) << k.typed;
+      EXPECT_EQ(field(d, k.id)->selectedText(), QString::fromLatin1(k.typed)) << k.typed;
+      press(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(run(script)) << k.typed;
+  }
+}
+
+TEST_F(AdvancedDialogTest, TheMinutesOfARuleThatIsOffAreNotChecked) {
+  namespace ac = AdvancedControl;
+  ModalScript script;
+  script.on<AdvancedDialog>([&](AdvancedDialog& d) {
+    retype(field(d, ac::IdleHangUpMinutes), "0");
+    press(d, Qt::Key_Return);  // off: taken as it is
+  });
+  EXPECT_TRUE(run(script));
+  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_FALSE(data.idleOn);
+
+  ModalScript again;
+  again.on<AdvancedDialog>([&](AdvancedDialog& d) {
+    retype(field(d, ac::IdleHangUpMinutes), "0");
+    tick(d, ac::IdleHangUpOn);
+    press(d, Qt::Key_Return);
+    EXPECT_EQ(takeMessages(),
+              std::vector<std::string>{"1 から 59999 までの整数を入力してください。"});
+    EXPECT_EQ(d.focusWidget(), field(d, ac::IdleHangUpMinutes));
+    retype(field(d, ac::IdleHangUpMinutes), "20");
+    press(d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(run(again));
+  EXPECT_TRUE(data.idleOn);
+  EXPECT_EQ(data.idleMinutes, 20u);
+}
+
 }  // namespace
 }  // namespace varnel

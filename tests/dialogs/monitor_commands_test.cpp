@@ -36,6 +36,10 @@ class FakeHost final : public CommandHost {
     log_.push_back("settingsDialog");
     return settings ? settings(data) : false;
   }
+  bool runAdvancedDialog(AdvancedData& data) override {
+    log_.push_back("advancedDialog");
+    return advanced ? advanced(data) : false;
+  }
   void destroyWindow() override {
     log_.push_back("destroyWindow");
     destroyed = true;
@@ -46,6 +50,7 @@ class FakeHost final : public CommandHost {
   std::optional<std::string> typed;  // OK with this entry, or cancel
   std::function<void()> whilePasswordOpen;
   std::function<bool(SettingsData&)> settings;
+  std::function<bool(AdvancedData&)> advanced;
   bool destroyed = false;
 
  private:
@@ -358,6 +363,46 @@ TEST_F(Apply, NoFormatButtonStoresMinusOneAndKeepsTheTexts) {
   });
   EXPECT_TRUE(has("writeInt Settings/FmtTime=4294967295"));
   EXPECT_EQ(window.shown.phoneTimeText, "1234秒");
+}
+
+TEST_F(Commands, AdvancedSettingsBehindTheGateStoredAtOkAndInForceAtTheNextTick) {
+  state.Password = "Abc123";
+  state.advanced.MaxCallTime = 0;
+  host.typed = "wrong";
+  host.advanced = [](AdvancedData&) { return true; };
+  commands.advancedCommand();
+  EXPECT_EQ(take(), Log{"passwordDialog"});
+
+  host.typed = "Abc123";
+  host.advanced = [](AdvancedData& d) {
+    d.capOn = true;
+    return false;
+  };
+  commands.advancedCommand();
+  EXPECT_EQ(take(), (Log{"passwordDialog", "advancedDialog"})) << "cancel writes nothing";
+  EXPECT_EQ(state.advanced.MaxCallTime, 0u);
+
+  host.advanced = [](AdvancedData& d) {
+    d.capOn = true;
+    d.capMinutes = 1;
+    d.warnings = {};
+    return true;
+  };
+  commands.advancedCommand();
+  EXPECT_EQ(take(), (Log{"passwordDialog", "advancedDialog", "writeInt Settings/IdleHangUp=0",
+                         "writeInt Settings/IdleBytes=1024", "writeInt Settings/MaxCallTime=60",
+                         "writeInt Settings/PricePerUnitP=0", "writeInt Settings/PricePerUnitI=0",
+                         "writeText Settings/WarnBefore=0"}));
+  EXPECT_EQ(state.advanced.MaxCallTime, 60u);
+
+  // No restart: a call of a minute is hung up at the next tick.
+  remote.set({0, 1, 1});
+  remote.setStatus(1, {0, true});
+  flags.lineUp = 1;
+  state.meter.openSession(LineKind::phone, clock.now);
+  clock.now += 60000;
+  controller.onTick();
+  EXPECT_EQ(remote.hungUp, std::vector<ConnectionHandle>{1});
 }
 
 }  // namespace

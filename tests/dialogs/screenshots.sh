@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Screenshots of the settings dialog, the time entry, the password dialog and the history window
-# on a private X server with openbox.
+# Screenshots of the settings dialog, the time entry, the password dialog, 詳細設定 and the
+# history window on a private X server with openbox.
 # Usage: tests/dialogs/screenshots.sh BUILD_DIR OUT_DIR
 set -euo pipefail
 build=$1
@@ -31,5 +31,6 @@ shoot() {
 shoot settings "Varnel の設定" settings-dialog.png
 shoot time-entry "時間入力" time-entry.png
 shoot password "パスワード入力" password-dialog.png
+shoot advanced "詳細設定" advanced-dialog.png
 # The month of calls is dated in Tokyo time.
 TZ=JST-9 shoot history "利用履歴" history-window.png

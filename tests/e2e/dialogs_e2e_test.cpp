@@ -341,8 +341,8 @@ TEST_F(FromTheTray, HangUpThenExitAtOnceGetsTheGuardMessage) {
   start("[Data]\nResetDayNext=20991201\n");
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(waitUntil([] { return mock->activeRead("1"); })) << "the line was not read";
-  // モニタを開く, 設定, 利用履歴, バージョン情報, 接続 grayed, 切断, 終了.
-  menuEntry("h", {true, true, true, true, false, true, true});
+  // モニタを開く, 設定, 詳細設定, 利用履歴, バージョン情報, 接続 grayed, 切断, 終了.
+  menuEntry("h", {true, true, true, true, true, false, true, true});
   ASSERT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   menuEntry("x");
   ASSERT_TRUE(answer(MessageTitle, {}, "Return"));

@@ -171,9 +171,9 @@ class XEmbedTray : public testing::Test {
   SincePress lastPress;
 };
 
-// Keyboard order over the usable entries: with no line モニタを開く, 設定, 利用履歴,
-// バージョン情報, 接続, 終了 (切断 grayed is passed by); with a line up the fifth is 切断.
-const QStringList FifthEntry{"Down", "Down", "Down", "Down", "Down", "Return"};
+// Keyboard order over the usable entries: with no line モニタを開く, 設定, 詳細設定, 利用履歴,
+// バージョン情報, 接続, 終了 (切断 grayed is passed by); with a line up the sixth is 切断.
+const QStringList SixthEntry{"Down", "Down", "Down", "Down", "Down", "Down", "Return"};
 
 TEST_F(XEmbedTray, StartsNoSessionBusWhereNoneIsAnnounced) {
   // libdbus's autolaunch would leave a dbus-daemon running and its address under ~/.dbus.
@@ -193,12 +193,12 @@ TEST_F(XEmbedTray, LeftPressShowsTheMonitorInFront) {
 TEST_F(XEmbedTray, NoLineHangUpIsGrayedAndConnectAsksForTheConnection) {
   const QString profile = mock->addProfile("dial", "gsm", 7);
   // 切断 grayed.
-  const auto menu = openMenuShowing({true, true, true, true, true, false, true});
+  const auto menu = openMenuShowing({true, true, true, true, true, true, false, true});
   ASSERT_TRUE(menu) << "no menu with no line";
   keys({"h"});  // grayed: the menu stays open and nothing is asked
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
-  keys(FifthEntry);
+  keys(SixthEntry);
   EXPECT_TRUE(closes(*menu));
   EXPECT_TRUE(waitUntil([] { return !mock->activateCalls().isEmpty(); }));
   EXPECT_EQ(mock->activateCalls(), QStringList{profile});
@@ -209,8 +209,8 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
   ASSERT_TRUE(seen({"1", "2"}));
-  // モニタを開く, 設定, 利用履歴, バージョン情報, 接続 grayed, 切断, 終了.
-  const auto menu = openMenuShowing({true, true, true, true, false, true, true});
+  // モニタを開く, 設定, 詳細設定, 利用履歴, バージョン情報, 接続 grayed, 切断, 終了.
+  const auto menu = openMenuShowing({true, true, true, true, true, false, true, true});
   ASSERT_TRUE(menu) << "no menu with the line up";
   if (!screenshotDir().isEmpty()) {
     // The menu and the icon below it, with a margin.
@@ -223,7 +223,7 @@ TEST_F(XEmbedTray, LineUpConnectIsGrayedAndHangUpEndsTheOldestConnection) {
   keys({"d"});  // grayed
   quietFor(300);
   EXPECT_TRUE(isOpen(*menu));
-  keys(FifthEntry);
+  keys(SixthEntry);
   EXPECT_TRUE(closes(*menu));
   EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
@@ -492,9 +492,10 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
     }
     return out;
   };
-  EXPECT_EQ(shown(openMenu()), (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-",
-                                            "利用履歴(_L)", "-", "バージョン情報(_A)", "-",
-                                            "接続(_D)", "切断(_H) (grayed)", "-", "終了(_X)"}));
+  EXPECT_EQ(shown(openMenu()),
+            (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "詳細設定(_V)", "-", "利用履歴(_L)",
+                         "-", "バージョン情報(_A)", "-", "接続(_D)", "切断(_H) (grayed)", "-",
+                         "終了(_X)"}));
 
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   ASSERT_TRUE(mock->addDialUp("2", "gsm", 2));
@@ -503,31 +504,32 @@ TEST_F(StatusNotifierTray, ExportedMenuHoldsTheEntriesGrayedWhenItOpens) {
   QList<PanelEntry> lineUp;
   ASSERT_TRUE(waitUntil([&] {
     lineUp = openMenu();
-    return lineUp.size() == 12 && lineUp[9].enabled;
+    return lineUp.size() == 13 && lineUp[10].enabled;
   })) << "切断 never usable";
-  EXPECT_EQ(shown(lineUp), (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "-", "利用履歴(_L)",
-                                        "-", "バージョン情報(_A)", "-", "接続(_D) (grayed)",
-                                        "切断(_H)", "-", "終了(_X)"}));
+  EXPECT_EQ(shown(lineUp),
+            (QStringList{"モニタを開く(_O)", "-", "設定(_S)", "詳細設定(_V)", "-", "利用履歴(_L)",
+                         "-", "バージョン情報(_A)", "-", "接続(_D) (grayed)", "切断(_H)", "-",
+                         "終了(_X)"}));
 
-  ASSERT_EQ(lineUp.size(), 12);
+  ASSERT_EQ(lineUp.size(), 13);
   const QString path = itemProperty("Menu").value<QDBusObjectPath>().path();
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
-                 {lineUp[9].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
+                 {lineUp[10].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
   EXPECT_TRUE(waitUntil([] { return !mock->deactivateCalls().isEmpty(); }));
   EXPECT_EQ(mock->deactivateCalls(), QStringList{NmMock::activePath("1")});
 }
 
 TEST_F(StatusNotifierTray, WhileTheAboutBoxIsOpenEveryEntryIsGrayed) {
   const QList<PanelEntry> entries = openMenu();
-  ASSERT_EQ(entries.size(), 12);
+  ASSERT_EQ(entries.size(), 13);
   const QString path = itemProperty("Menu").value<QDBusObjectPath>().path();
   ASSERT_TRUE(
       panel.call(item, path, "com.canonical.dbusmenu", "Event",
-                 {entries[6].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
+                 {entries[7].id, "clicked", QVariant::fromValue(QDBusVariant(QString())), 0u}));
   ASSERT_TRUE(waitUntil([] { return !rig->windowsNamed(AboutTitle).isEmpty(); }));
   const QList<PanelEntry> overTheBox = openMenu();
-  ASSERT_EQ(overTheBox.size(), 12);
+  ASSERT_EQ(overTheBox.size(), 13);
   for (const PanelEntry& e : overTheBox) {
     if (!e.separator) {
       EXPECT_FALSE(e.enabled) << e.label.toStdString();

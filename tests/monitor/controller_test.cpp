@@ -2,6 +2,10 @@
 // sequence of what the monitor did.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,12 +45,15 @@ class Controller : public testing::Test, protected ControllerRig {
 
 TEST_F(Controller, FirstStartLoadsDefaultsThenStartsWatcherAndTimerAndFirstTickResets) {
   controller.startUp();
-  EXPECT_EQ(take(), (Log{"addTrayIcon", "readInt Settings/FmtTime", "readInt Settings/ObsTime",
-                         "readInt Settings/ResetDay", "readInt Settings/HangUpTime",
-                         "readInt Settings/AdvTimeP", "readInt Settings/AdvTimeI",
-                         "readText Settings/Password", "readInt Data/ResetDayNext",
-                         "readInt Data/TotalTimeP", "readInt Data/TotalTimeI", "startWatcher",
-                         "startTimer 104 1000"}));
+  EXPECT_EQ(
+      take(),
+      (Log{"addTrayIcon", "readInt Settings/FmtTime", "readInt Settings/ObsTime",
+           "readInt Settings/ResetDay", "readInt Settings/HangUpTime", "readInt Settings/AdvTimeP",
+           "readInt Settings/AdvTimeI", "readText Settings/Password", "readInt Data/ResetDayNext",
+           "readInt Data/TotalTimeP", "readInt Data/TotalTimeI", "startWatcher",
+           "startTimer 104 1000", "readInt Settings/IdleHangUp", "readInt Settings/IdleBytes",
+           "readInt Settings/MaxCallTime", "readInt Settings/PricePerUnitP",
+           "readInt Settings/PricePerUnitI", "readText Settings/WarnBefore"}));
   EXPECT_EQ(state.activeTimerId, 7);
   EXPECT_EQ(state.texts.phoneTimeText, "0秒");
   EXPECT_EQ(state.texts.netTimeText, "0秒");
@@ -219,13 +226,15 @@ class ControllerWithNotices : public Controller {
   MonitorController told{state, {clock, store, flags, watcher, line, window, timer, &notices}};
 };
 
-TEST_F(ControllerWithNotices, WarnBeforeIsReadLastAtStartUp) {
+TEST_F(ControllerWithNotices, TheAdvancedSettingsAreReadLastAtStartUp) {
   profile.texts["Settings/WarnBefore"] = "30";
+  profile.ints["Settings/MaxCallTime"] = 600;
   told.startUp();
   const Log got = take();
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(got[got.size() - 2], "startTimer 104 1000");
+  ASSERT_GE(got.size(), 7u);
+  EXPECT_EQ(got[got.size() - 7], "startTimer 104 1000");
   EXPECT_EQ(got.back(), "readText Settings/WarnBefore");
+  EXPECT_EQ(state.advanced, (AdvancedSettings{0, DefaultIdleBytes, 600, 0, 0, "30"}));
 }
 
 TEST_F(ControllerWithNotices, WarningThenCutOffAfterTheRefreshWhileTheHangUpRepeats) {
@@ -333,6 +342,168 @@ TEST_F(ControllerWithNotices, ANewPeriodWarnsAgain) {
   EXPECT_EQ(notifier.shown[1].body, "接続時間の上限まで残り約30秒です。");
 }
 
+// The idle hang-up and the cap per call, with the notices: a call on line 1, whose interface is
+// ppp0, established at the first tick.
+class ControllerWithCallRules : public ControllerWithNotices {
+ protected:
+  void callOn(std::map<std::string, std::uint32_t, std::less<>> ints) {
+    ints.emplace("Data/ResetDayNext", 20991231);
+    profile.ints = std::move(ints);
+    ruled.startUp();
+    remote.set({0, 1, handle});
+    remote.setStatus(handle, {0, true});
+    remote.interfaces[handle] = "ppp0";
+    counters.counters["ppp0"] = {5000, 7000};
+    ruled.onLineUp(clock.now);
+    ruled.onNetUp(clock.now);
+    raise(true, true);
+    take();
+  }
+  // Ticks once a second until one hangs up; the seconds since the call began, if one did.
+  std::optional<std::uint32_t> secondsToHangUp(std::uint32_t at_most,
+                                               std::uint64_t bytesPerSecond = 0) {
+    const Tick begun = clock.now;
+    for (std::uint32_t s = 0; s <= at_most; ++s) {
+      clock.now = begun + s * 1000;
+      if (const auto it = counters.counters.find("ppp0"); it != counters.counters.end()) {
+        it->second.rx += bytesPerSecond;
+      }
+      ruled.onTick();
+      const Log got = take();
+      if (std::find(got.begin(), got.end(), "hangUp " + std::to_string(handle)) != got.end()) {
+        return s;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // The call's connection; each call is a connection of its own.
+  ConnectionHandle handle = 1;
+  test::FakeInterfaceCounters counters;
+  IdleRule idle{remote, counters, errors};
+  MonitorController ruled{
+      state, {clock, store, flags, watcher, line, window, timer, &notices, nullptr, &idle}};
+};
+
+TEST_F(ControllerWithCallRules, AQuietLineIsHungUpAfterTheIdleTimeABusyOneIsNot) {
+  callOn({{"Settings/IdleHangUp", 120}});
+  EXPECT_EQ(secondsToHangUp(300, 100), std::nullopt);  // 6000 bytes a minute
+  EXPECT_EQ(counters.reads, 301);                      // once a tick
+  ruled.onNetDown(clock.now);
+  ruled.onNetUp(clock.now);
+  EXPECT_EQ(secondsToHangUp(300, 10), 120u);   // 600 a minute: quiet enough
+  EXPECT_EQ(state.lastHangUpTick, clock.now);  // the guard, as for the limit
+  notices.hangUpAccepted(1);
+  EXPECT_EQ(notifier.shown.back().body,
+            "無通信のため回線を切断しました。\n通信のほとんどなかった時間 2分");
+  EXPECT_TRUE(errors.lines.empty());
+}
+
+TEST_F(ControllerWithCallRules, TheIdleRuleReadsNothingWhileItIsOffOrTheLineNotEstablished) {
+  callOn({});
+  EXPECT_EQ(secondsToHangUp(200), std::nullopt);
+  EXPECT_EQ(counters.reads, 0);
+
+  state.advanced.IdleHangUp = 60;  // as 詳細設定's OK leaves it
+  raise(true, false);
+  EXPECT_EQ(secondsToHangUp(100), std::nullopt);
+  EXPECT_EQ(counters.reads, 0);
+  raise(true, true);
+  EXPECT_EQ(secondsToHangUp(100), 60u);
+}
+
+TEST_F(ControllerWithCallRules, AnInterfaceThatCannotBeReadTurnsTheRuleOffForTheCall) {
+  struct Case {
+    const char* name;
+    bool fromTheStart;
+    std::function<void()> fault;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"renamed after 30 s", false, [this] { counters.counters.erase("ppp0"); },
+       "varnel: ppp0 の通信量を読めないため、この接続では無通信での切断をしません。"},
+      {"no interface", true, [this] { remote.interfaces[1] = ""; },
+       "varnel: 回線のネットワークインターフェースが分からないため、この接続では無通信での切断を"
+       "しません。"},
+  };
+  for (const Case& c : cases) {
+    errors.lines.clear();
+    callOn({{"Settings/IdleHangUp", 60}});
+    if (c.fromTheStart) c.fault();
+    EXPECT_EQ(secondsToHangUp(30), std::nullopt) << c.name;
+    c.fault();
+    const int reads = counters.reads;
+    EXPECT_EQ(secondsToHangUp(300), std::nullopt) << c.name;
+    EXPECT_LE(counters.reads, reads + 1) << c.name;  // one failed read, then none
+    EXPECT_EQ(errors.lines, std::vector<std::string>{c.line}) << c.name;
+
+    // The next time the line is established, the rule is on again.
+    counters.counters["ppp0"] = {0, 0};
+    remote.interfaces[1] = "ppp0";
+    ruled.onNetDown(clock.now);
+    ruled.onNetUp(clock.now);
+    EXPECT_EQ(secondsToHangUp(100), 60u) << c.name;
+    remote.set({0, 0, 0});  // the line gone, as the next tick sees
+    raise(false, false);
+    ruled.onTick();
+    ruled.onLineDown(clock.now);
+  }
+}
+
+TEST_F(ControllerWithCallRules, ACallReachingTheCapIsHungUpAfterAWarning) {
+  profile.texts["Settings/WarnBefore"] = "30";
+  callOn({{"Settings/MaxCallTime", 90}});
+  EXPECT_EQ(secondsToHangUp(200, 5000), 90u);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].summary, "まもなく1回の接続時間の上限です");
+  EXPECT_EQ(notifier.shown[0].body, "1回の接続時間の上限まで残り約30秒です。");
+  notices.hangUpAccepted(1);
+  EXPECT_EQ(notifier.shown.back().body,
+            "1回の接続時間の上限に達したため回線を切断しました。\n接続時間 90秒（上限 90秒）");
+}
+
+// Limit, cap and idle line at the same tick: one hang-up, one notice, the most specific reason.
+TEST_F(ControllerWithCallRules, RulesThatMeetInOneTickHangUpOnceAndTellTheMostSpecific) {
+  profile.texts["Settings/WarnBefore"] = "0";
+  callOn({{"Settings/ObsTime", 1},
+          {"Settings/HangUpTime", 60},
+          {"Settings/MaxCallTime", 60},
+          {"Settings/IdleHangUp", 60}});
+  EXPECT_EQ(secondsToHangUp(59), std::nullopt);
+  clock.now += 1000;
+  ruled.onTick();
+  EXPECT_EQ(take(), (Log{"hangUp 1", "refresh"}));
+  EXPECT_EQ(state.lastHangUpTick, clock.now);
+  notices.hangUpAccepted(1);
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].body,
+            "無通信のため回線を切断しました。\n通信のほとんどなかった時間 1分");
+
+  // Without the idle line the cap is told; without the cap, the limit.
+  const struct {
+    std::uint32_t MaxCallTime;
+    std::string told;
+  } others[] = {
+      {60, "1回の接続時間の上限に達したため回線を切断しました。\n接続時間 60秒（上限 60秒）"},
+      {0, "接続時間が上限に達したため回線を切断しました。\n使用時間 60秒（上限 60秒）"}};
+  for (const auto& o : others) {
+    notifier.shown.clear();
+    remote.set({0, 0, 0});
+    raise(false, false);
+    ruled.onTick();
+    ruled.onLineDown(clock.now);
+    state.meter.TotalTimeP = 0;  // a new period, for the limit to be reached at 60 s again
+    ++handle;
+    callOn({{"Settings/ObsTime", 1},
+            {"Settings/HangUpTime", 60},
+            {"Settings/MaxCallTime", o.MaxCallTime}});
+    EXPECT_EQ(secondsToHangUp(60, 5000), 60u);
+    notices.hangUpAccepted(handle);
+    ASSERT_EQ(notifier.shown.size(), 1u);
+    EXPECT_EQ(notifier.shown[0].body, o.told);
+  }
+}
+
 }  // namespace
 }  // namespace varnel
 
@@ -380,7 +551,8 @@ TEST_F(ControllerWithHistory, ACallIsRecordedFromItsStampsWhenEachSessionCloses)
 // the first connection does not rename it.
 TEST_F(ControllerWithHistory, EachSessionKeepsTheNameOfTheConnectionItOpenedOn) {
   MonitorController named{
-      state, {clock, store, flags, watcher, line, window, timer, nullptr, &recorder, &remote}};
+      state,
+      {clock, store, flags, watcher, line, window, timer, nullptr, &recorder, nullptr, &remote}};
   state.period = {1, 20010501};
   remote.names[7] = {"isp", LineSource::pppd};
   remote.names[8] = {"プロバイダA", LineSource::networkManager};
@@ -417,6 +589,24 @@ TEST_F(ControllerWithHistory, ACallCutAtTheLimitIsMarkedAndSoIsItsPeriod) {
   EXPECT_EQ(sessions()[0].ended, SessionEnd::limit);
   EXPECT_EQ(sessions()[1].ended, SessionEnd::normal);
   EXPECT_TRUE(historyStore.periodRows.at(0).limitCut);
+}
+
+// A call cut at its cap is marked so, and the period is no period the limit cut.
+TEST_F(ControllerWithHistory, ACallCutAtItsCapIsMarkedSoAndItsPeriodIsNot) {
+  state.period = {1, 20010501};
+  state.advanced.MaxCallTime = 60;
+  oneLine();
+  recording.onLineUp(clock.now);
+  raise(true, false);
+  clock.now += 60'000;
+  recording.onTick();
+  EXPECT_EQ(remote.hungUp, std::vector<ConnectionHandle>{1});
+  raise(false, false);
+  recording.onLineDown(clock.now);
+
+  ASSERT_EQ(sessions().size(), 1u);
+  EXPECT_EQ(sessions()[0].ended, SessionEnd::callCap);
+  EXPECT_FALSE(historyStore.periodRows.at(0).limitCut);
 }
 
 TEST_F(ControllerWithHistory, TheMonthlyResetClosesThePeriodWithItsFinalTotals) {

@@ -37,7 +37,8 @@ class Notices : public testing::Test {
   // A tick `ms` after the session opened, with both lines up.
   void tick(std::uint32_t ms, std::optional<ConnectionHandle> cutOff = std::nullopt,
             bool periodBegun = false) {
-    notices.afterTick(state, kStart + ms, true, true, periodBegun, cutOff);
+    notices.afterTick(state, kStart + ms, true, true, periodBegun, cutOff,
+                      cutOff ? CutReason::limit : CutReason::none);
   }
 
   std::vector<std::string> bodies() const {
@@ -71,11 +72,11 @@ TEST_F(Notices, WarnsAtEachThresholdRoughlyAndAgainInANewPeriod) {
 }
 
 TEST_F(Notices, StoredThresholdsReplaceTheDefault) {
-  notices.setWarnBefore("2");
+  state.advanced.WarnBefore = "2";
   tick(400000);
   tick(998000);
   EXPECT_EQ(bodies(), (std::vector<std::string>{"接続時間の上限まで残り約2秒です。"}));
-  notices.setWarnBefore("0");
+  state.advanced.WarnBefore = "0";
   tick(999000, std::nullopt, true);
   EXPECT_EQ(notifier.shown.size(), 1u);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,13 +51,14 @@ std::vector<std::uint32_t> enabledCommands(const TrayMenuEntries& entries) {
   return out;
 }
 
-TEST(TrayMenu, HoldsTheTwelveEntriesInOrder) {
+TEST(TrayMenu, HoldsTheEntriesInOrder) {
   std::vector<std::pair<std::uint32_t, std::string_view>> items;
   for (const MenuItem& item : TrayMenu) items.emplace_back(item.command, item.text);
   const std::vector<std::pair<std::uint32_t, std::string_view>> expected{
       {32771, "モニタを開く(&O)"},
       {0, ""},
       {1006, "設定(&S)"},
+      {32780, "詳細設定(&V)"},
       {0, ""},
       {1007, "利用履歴(&L)"},
       {0, ""},
@@ -69,6 +71,19 @@ TEST(TrayMenu, HoldsTheTwelveEntriesInOrder) {
   EXPECT_EQ(items, expected);
 }
 
+TEST(TrayMenu, EachItemHasAnAccessKeyOfItsOwn) {
+  std::vector<char> keys;
+  for (const MenuItem& item : TrayMenu) {
+    if (item.command == 0) continue;
+    const std::size_t amp = item.text.find('&');
+    ASSERT_NE(amp, std::string_view::npos) << item.text;
+    ASSERT_LT(amp + 1, item.text.size()) << item.text;
+    const char key = item.text[amp + 1];
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), key), 0) << item.text;
+    keys.push_back(key);
+  }
+}
+
 TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
   struct Case {
     bool lineUp;
@@ -76,8 +91,8 @@ TEST(TrayMenuEntries, KeepTheMenuAndGrayOneLineItemByLineUp) {
     std::vector<std::uint32_t> enabled;
   };
   const Case cases[] = {
-      {false, false, {32771, 1006, 1007, 16, 32774, 1}},
-      {true, false, {32771, 1006, 1007, 16, 32775, 1}},
+      {false, false, {32771, 1006, 32780, 1007, 16, 32774, 1}},
+      {true, false, {32771, 1006, 32780, 1007, 16, 32775, 1}},
       {false, true, {}},
       {true, true, {}},
   };

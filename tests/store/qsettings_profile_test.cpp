@@ -279,6 +279,30 @@ TEST_F(QSettingsProfileTest, HandEditedFileLoadsWhatCanBeReadAndKeepsItOnTheNext
   EXPECT_EQ(pos.top, 80);
 }
 
+TEST_F(QSettingsProfileTest, AdvancedSettingsAreReadBackAndWhatIsNoNumberIsTheDefault) {
+  QSettingsProfile profile(path_, log_);
+  SettingsStore store(profile);
+  const AdvancedSettings set{600, 2048, 5400, 10, 3, "1800,300"};
+  store.saveAdvanced(set);
+  EXPECT_EQ(store.loadAdvanced(), set);
+  writeFile(
+      "[Settings]\nIdleHangUp=1\nIdleBytes=2\nMaxCallTime=3\nPricePerUnitP=4\nPricePerUnitI=5\n"
+      "WarnBefore=60\n");
+  EXPECT_EQ(store.loadAdvanced(), (AdvancedSettings{1, 2, 3, 4, 5, "60"}));
+
+  const char* unreadable[] = {"",    "abc", "-5",   "4294967296", "99999999999999999999",
+                              "1.5", "1,5", "0x10", "+7",         "7 min"};
+  for (const char* text : unreadable) {
+    QByteArray file("[Settings]\n");
+    for (const char* key :
+         {"IdleHangUp", "IdleBytes", "MaxCallTime", "PricePerUnitP", "PricePerUnitI"}) {
+      file += QByteArray(key) + '=' + text + '\n';
+    }
+    writeFile(file);
+    EXPECT_EQ(store.loadAdvanced(), AdvancedSettings{}) << '"' << text << '"';
+  }
+}
+
 TEST_F(QSettingsProfileTest, EmptyPasswordIsStoredAsAnEmptyValue) {
   writeFile("[Settings]\nPassword=legacy\n");
   QSettingsProfile profile(path_, log_);

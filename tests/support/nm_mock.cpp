@@ -289,6 +289,28 @@ bool NmMock::addActive(const QString& name, const QString& profile, std::uint32_
               {QStringList{}, profile, QStringLiteral("/"), name, state});
 }
 
+QString NmMock::addDialUpOnDevice(const QString& name, const QString& type, std::uint32_t state,
+                                  const QString& device, const QString& ipInterface) {
+  const QString profile = addProfile(name, type, 0);
+  QVariantList made;
+  // The template's only plain device; its IpInterface is empty until set.
+  if (profile.isEmpty() ||
+      !call(MainPath, MockIface, QStringLiteral("AddEthernetDevice"),
+            {QStringLiteral("dev_") + name, device, 100}, &made) ||
+      made.isEmpty()) {
+    return {};
+  }
+  const QString path = made.first().toString();
+  if (!call(MainPath, MockIface, QStringLiteral("SetProperty"),
+            {path, QStringLiteral("org.freedesktop.NetworkManager.Device"),
+             QStringLiteral("IpInterface"), dbusVariant(ipInterface)}) ||
+      !call(MainPath, MockIface, QStringLiteral("AddActiveConnection"),
+            {QStringList{path}, profile, QStringLiteral("/"), name, state})) {
+    return {};
+  }
+  return path;
+}
+
 bool NmMock::addActiveAfterListRead(const QString& name, const QString& profile,
                                     std::uint32_t state) {
   return call(MainPath, MockIface, QStringLiteral("AddActiveAfterListRead"),

@@ -92,6 +92,11 @@ class NmMock {
   bool refuseActivate(const QString& errorName, const QString& message);
   // An active connection of a stored profile.
   bool addActive(const QString& name, const QString& profile, std::uint32_t state);
+  // A dial-up connection as addDialUp makes it, on a device of its own named `device` whose
+  // traffic goes through `ipInterface` (a modem's serial port and its ppp0). Returns the device's
+  // object path, or an empty string.
+  QString addDialUpOnDevice(const QString& name, const QString& type, std::uint32_t state,
+                            const QString& device, const QString& ipInterface);
 
   // Object paths passed to DeactivateConnection / ActivateConnection, oldest call first.
   QStringList deactivateCalls();

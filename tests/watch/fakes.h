@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
 #include "watch/connection_watcher.h"
+#include "watch/interface_counters.h"
 #include "watch/remote_access.h"
 
 namespace varnel {
@@ -77,6 +79,12 @@ class FakeRemote final : public RemoteAccess {
     const auto it = names.find(handle);
     return it == names.end() ? ConnectionName{} : it->second;
   }
+  // What `interfaces` holds for the handle; none for one it does not hold.
+  std::optional<std::string> interfaceOf(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    const auto it = interfaces.find(handle);
+    return it == interfaces.end() ? std::string() : it->second;
+  }
 
   // Sets what the next enumerations find: `count` connections, the first with `first`.
   void set(Enumeration e) {
@@ -96,6 +104,7 @@ class FakeRemote final : public RemoteAccess {
   Enumeration enumeration{1, 0, 0};
   std::map<ConnectionHandle, ConnectionStatus> statuses;
   std::map<ConnectionHandle, ConnectionName> names;
+  std::map<ConnectionHandle, std::optional<std::string>> interfaces;
   std::vector<ConnectionHandle> statusAsked;
   std::vector<ConnectionHandle> hungUp;
   int enumerations = 0;
@@ -107,6 +116,20 @@ class FakeRemote final : public RemoteAccess {
 
  private:
   std::vector<std::string>* log_ = nullptr;
+};
+
+// Byte counters by interface; one it does not hold cannot be read. Counts the reads.
+class FakeInterfaceCounters final : public InterfaceCounters {
+ public:
+  std::optional<ByteCounters> read(const std::string& interface) override {
+    ++reads;
+    const auto it = counters.find(interface);
+    if (it == counters.end()) return std::nullopt;
+    return it->second;
+  }
+
+  std::map<std::string, ByteCounters> counters;
+  int reads = 0;
 };
 
 // Records each line event with the two flags as they stood when it was posted.

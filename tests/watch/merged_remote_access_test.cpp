@@ -104,8 +104,8 @@ TEST(MergedView, FortyLinksAreWatchedCutAndToldOnce) {
   WatcherRig rig;
   ConnectionWatcher watcher(view, rig.flags, rig.poster, rig.clock, rig.box);
   watcher.pollOnce();
-  EXPECT_EQ(rig.poster.kinds(), (std::vector<LineEvent::Kind>{LineEvent::Kind::LineUp,
-                                                              LineEvent::Kind::NetUp}));
+  EXPECT_EQ(rig.poster.kinds(),
+            (std::vector<LineEvent::Kind>{LineEvent::Kind::LineUp, LineEvent::Kind::NetUp}));
   Tick lastHangUp = 0;
   LineControl line(view, rig.clock, lastHangUp);
   EXPECT_EQ(line.hangUp(), ConnectionHandle{3});
@@ -181,6 +181,12 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
     EXPECT_EQ(view.nameOf(7).name, "isp");
     EXPECT_EQ(view.nameOf(Other | 7).name, "provider");
     EXPECT_EQ(view.nameOf(Other | 7).source, LineSource::pppd);
+    preferred.interfaces[7] = "wwan0";
+    other.interfaces[7] = "ppp0";
+    other.interfaces[8] = std::nullopt;
+    EXPECT_EQ(view.interfaceOf(7), "wwan0");
+    EXPECT_EQ(view.interfaceOf(Other | 7), "ppp0");
+    EXPECT_EQ(view.interfaceOf(Other | 8), std::nullopt);
     view.hangUp(Other | 7);
     view.hangUp(5);
     EXPECT_EQ(other.hungUp, std::vector<ConnectionHandle>{7});

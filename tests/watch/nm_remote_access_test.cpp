@@ -400,6 +400,24 @@ TEST_F(NmBackendTest, EachHangUpIsAnsweredTakenOrRefused) {
   EXPECT_TRUE(settlesTo(1, "9"));
 }
 
+// Read once per connection, on the first question; its traffic goes through the device's IP
+// interface.
+TEST_F(NmBackendTest, TheInterfaceIsTheDevicesIpInterface) {
+  ASSERT_FALSE(mock.addDialUpOnDevice("4", "gsm", Activated, "ttyUSB2", "ppp0").isEmpty());
+  ASSERT_FALSE(mock.addDialUpOnDevice("5", "pppoe", Activated, "eth1", "").isEmpty());
+  ASSERT_TRUE(mock.addDialUp("6", "gsm", Activated));  // on no device
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(3, "4"));
+  EXPECT_EQ(backend->interfaceOf(4), std::nullopt);  // asked for: not waited for
+  ASSERT_TRUE(waitUntil([&] { return backend->interfaceOf(4).has_value(); }));
+  EXPECT_EQ(backend->interfaceOf(4), "ppp0");
+  ASSERT_TRUE(waitUntil([&] { return backend->interfaceOf(5).has_value(); }));
+  EXPECT_EQ(backend->interfaceOf(5), "eth1");
+  ASSERT_TRUE(waitUntil([&] { return backend->interfaceOf(6).has_value(); }));
+  EXPECT_EQ(backend->interfaceOf(6), "");
+  EXPECT_EQ(backend->interfaceOf(99), "");  // no such connection
+}
+
 // D-Bus's errors as the backend's rules sort them.
 TEST(NmErrors, EachErrorIsSortedByWhatItSays) {
   using enum nm::Failure;

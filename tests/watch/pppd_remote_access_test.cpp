@@ -297,12 +297,15 @@ TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
   const ConnectionHandle link = handleOf(4100, 90000);
   ASSERT_EQ(r.enumerate().first, link);
   EXPECT_FALSE(r.status(link).connected);
+  EXPECT_EQ(r.interfaceOf(link), "");
   connectedOn(tree, "ppp0", 4100);
   EXPECT_TRUE(r.status(link).connected);
+  EXPECT_EQ(r.interfaceOf(link), "ppp0");
 
   // Gone between the enumeration and the status query.
   tree.removeProcess(4100);
   EXPECT_EQ(r.status(link).rc, RemoteError::NoSuchConnection);
+  EXPECT_EQ(r.interfaceOf(link), "");
   EXPECT_EQ(r.enumerate().count, 0u);
 }
 
@@ -379,8 +382,10 @@ TEST_F(Backend, FollowsTheLinkToAnotherInterface) {
   // another unit.
   tree.removePidFile("ppp0");
   EXPECT_FALSE(r.status(link).connected);
+  EXPECT_EQ(r.interfaceOf(link), "");
   connectedOn(tree, "ppp1", 4100);
   EXPECT_TRUE(r.status(link).connected);
+  EXPECT_EQ(r.interfaceOf(link), "ppp1");
 }
 
 // A PID that names another process now: the old handle is dead and the new pppd is found,
