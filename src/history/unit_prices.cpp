@@ -1,10 +1,12 @@
 #include "history/unit_prices.h"
 
+#include "store/settings_store.h"
+
 namespace varnel {
 
 UnitPrices loadUnitPrices(Profile& profile) {
-  return {profile.readInt("Settings", "PricePerUnitP", 0),
-          profile.readInt("Settings", "PricePerUnitI", 0)};
+  const AdvancedSettings settings = SettingsStore(profile).loadAdvanced();
+  return {settings.PricePerUnitP, settings.PricePerUnitI};
 }
 
 }  // namespace varnel

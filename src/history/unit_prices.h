@@ -17,8 +17,8 @@ struct UnitPrices {
   bool any() const { return phone != 0 || net != 0; }
 };
 
-// [Settings] PricePerUnitP and PricePerUnitI, 0 when absent. The one place the history reads
-// them: it goes through the settings store once that reads them itself.
+// [Settings] PricePerUnitP and PricePerUnitI as the settings store reads them (0 when absent or
+// unreadable), each time the history window opens, so a change in 詳細設定 shows at once.
 UnitPrices loadUnitPrices(Profile& profile);
 
 }  // namespace varnel
