@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QTimerEvent>
 #include <utility>
 
@@ -17,6 +18,24 @@ class PostedLineEvent final : public QEvent {
   explicit PostedLineEvent(LineEvent n) : QEvent(LineEventType), lineEvent(n) {}
   const LineEvent lineEvent;
 };
+
+// Each transition once the monitor has taken it, for following the program from outside
+// (QT_LOGGING_RULES="varnel.line.info=true"); silent unless asked for.
+Q_LOGGING_CATEGORY(lineLog, "varnel.line", QtWarningMsg)
+
+const char* nameOf(LineEvent::Kind kind) {
+  switch (kind) {
+    case LineEvent::Kind::LineUp:
+      return "LineUp";
+    case LineEvent::Kind::LineDown:
+      return "LineDown";
+    case LineEvent::Kind::NetUp:
+      return "NetUp";
+    case LineEvent::Kind::NetDown:
+      return "NetDown";
+  }
+  return "?";
+}
 
 }  // namespace
 
@@ -114,6 +133,7 @@ void Program::customEvent(QEvent* event) {
   if (event->type() == LineEventType && !destroyed_) {
     const LineEvent e = static_cast<PostedLineEvent*>(event)->lineEvent;
     controller_.handle(e);
+    qCInfo(lineLog, "%s", nameOf(e.kind));
     // The call that ended is in the history now.
     if (e.kind == LineEvent::Kind::LineDown || e.kind == LineEvent::Kind::NetDown) {
       historyWindow_.reread();

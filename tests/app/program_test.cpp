@@ -85,6 +85,10 @@ class Program : public testing::Test {
     env.insert("XDG_RUNTIME_DIR", runtimeDir());
     env.insert("VARNEL_TEST_ROOT", machineRoot());
     env.insert("QT_QPA_PLATFORM", "offscreen");
+    if (followLines) {
+      env.insert("QT_LOGGING_RULES", "varnel.line.info=true");
+      env.insert("QT_MESSAGE_PATTERN", "%{category}: %{message}");
+    }
     if (sessionBus.isEmpty()) {
       env.remove("DBUS_SESSION_BUS_ADDRESS");
     } else {
@@ -98,8 +102,8 @@ class Program : public testing::Test {
       }
     }
     copy.setProcessEnvironment(env);
-    copy.setProcessChannelMode(captureErrors ? QProcess::SeparateChannels
-                                             : QProcess::ForwardedErrorChannel);
+    copy.setProcessChannelMode(captureErrors || followLines ? QProcess::SeparateChannels
+                                                            : QProcess::ForwardedErrorChannel);
     copy.start(VARNEL_PROGRAM, arguments);
     return copy.waitForStarted(5000);
   }
@@ -114,13 +118,27 @@ class Program : public testing::Test {
     return m.captured(1).toUInt();
   }
 
-  bool storedBecomes(const QString& key, std::uint32_t value, int ms) {
-    return waitUntil([&] { return stored(key) == value; }, ms);
+  bool storedBecomes(const QString& key, std::uint32_t value) {
+    return waitUntil([&] { return stored(key) == value; });
   }
 
   // The last of the first tick's three writes has landed.
   bool firstPeriodBegun() {
-    return waitUntil([&] { return stored("TotalTimeI").has_value(); }, 5000);
+    return waitUntil([&] { return stored("TotalTimeI").has_value(); });
+  }
+
+  // Until the program has taken these transitions of the line, in this order and no others: with
+  // followLines it tells each one on its standard error once its monitor has handled it.
+  bool takes(const QStringList& kinds) {
+    const QString prefix = QStringLiteral("varnel.line: ");
+    return waitUntil([&] {
+      errorsRead += program.readAllStandardError();
+      QStringList taken;
+      for (const QString& line : QString::fromUtf8(errorsRead).split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith(prefix)) taken << line.mid(prefix.size());
+      }
+      return taken == kinds;
+    });
   }
 
   QTemporaryDir home;
@@ -130,11 +148,16 @@ class Program : public testing::Test {
   QString sessionBus;
   QProcess sessionDaemon;
   bool captureErrors = false;
+  // The program tells the line's transitions (see takes).
+  bool followLines = false;
+  // Its standard error so far, as takes has read it.
+  QByteArray errorsRead;
   // Display variables to set, or to unset (nullopt), over the offscreen default.
   std::vector<std::pair<QString, std::optional<QString>>> display;
 };
 
 TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
+  followLines = true;
   ASSERT_TRUE(startProgram());
   // The first tick, about a second after start, begins the first period: ResetDayNext, then
   // both totals.
@@ -143,14 +166,15 @@ TEST_F(Program, FirstStartResetsThenStoresEachRoundedSession) {
   EXPECT_EQ(stored("TotalTimeP"), 0u);
   EXPECT_EQ(stored("TotalTimeI"), 0u);
 
+  // However short, each session is billed a whole unit.
   ASSERT_TRUE(mock.addDialUp("5", "gsm", 1));  // dialling
-  quietFor(600);
+  ASSERT_TRUE(takes({"LineUp"}));
   ASSERT_TRUE(mock.setState("5", 2));  // connected
-  quietFor(2500);
+  ASSERT_TRUE(takes({"LineUp", "NetUp"}));
   ASSERT_TRUE(mock.remove("5"));
 
-  EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
-  EXPECT_TRUE(storedBecomes("TotalTimeP", 180, 4000));
+  EXPECT_TRUE(storedBecomes("TotalTimeI", 60));
+  EXPECT_TRUE(storedBecomes("TotalTimeP", 180));
   EXPECT_TRUE(mock.deactivateCalls().isEmpty());
   EXPECT_EQ(program.state(), QProcess::Running);
 }
@@ -163,12 +187,12 @@ TEST_F(Program, ReachingTheLimitHangsTheLineUp) {
   ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
   QElapsedTimer connected;
   connected.start();
-  ASSERT_TRUE(waitUntil([&] { return !mock.deactivateCalls().isEmpty(); }, 6000));
+  ASSERT_TRUE(waitUntil([&] { return !mock.deactivateCalls().isEmpty(); }));
   // Not at once: only when two seconds of net time have run, at the tick that follows.
   EXPECT_GE(connected.elapsed(), 1800);
   EXPECT_EQ(mock.deactivateCalls().first(), NmMock::activePath("7"));
   // The mock drops the line at the hang-up; the session is stored rounded to its unit.
-  EXPECT_TRUE(storedBecomes("TotalTimeI", 60, 4000));
+  EXPECT_TRUE(storedBecomes("TotalTimeI", 60));
 }
 
 TEST_F(Program, QtOptionsOnTheCommandLineAreNotActedOn) {
@@ -215,10 +239,11 @@ TEST_F(Program, OffscreenStartWritesNothingToStandardError) {
 class ProgramSignal : public Program, public testing::WithParamInterface<int> {};
 
 TEST_P(ProgramSignal, EndsInOrderAndStoresTheRunningCall) {
+  followLines = true;
   ASSERT_TRUE(startProgram());
   ASSERT_TRUE(firstPeriodBegun());
   ASSERT_TRUE(mock.addDialUp("5", "gsm", 2));
-  quietFor(1500);
+  ASSERT_TRUE(takes({"LineUp", "NetUp"}));
 
   ::kill(static_cast<pid_t>(program.processId()), GetParam());
   ASSERT_TRUE(program.waitForFinished(10000));
@@ -312,6 +337,7 @@ class ProgramNotices : public Program {
 
 TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
   writeProfile("[Settings]\nObsTime=2\nHangUpTime=3\nWarnBefore=2\n");
+  followLines = true;
   ASSERT_TRUE(startProgram());
   ASSERT_TRUE(firstPeriodBegun());
   ASSERT_TRUE(mock.addDialUp("7", "gsm", 2));
@@ -319,20 +345,19 @@ TEST_F(ProgramNotices, WarningComesBeforeTheHangUpAndTheCutOffAfterIt) {
   // The notifications first, then the hang-ups: whatever is seen told was sent before.
   bool warnedBeforeHangUp = false;
   bool cutOffBeforeHangUp = false;
-  ASSERT_TRUE(waitUntil(
-      [&] {
-        const QStringList told = summaries();
-        const bool hungUp = !mock.deactivateCalls().isEmpty();
-        if (told.size() == 1 && !hungUp) warnedBeforeHangUp = true;
-        if (told.size() >= 2 && !hungUp) cutOffBeforeHangUp = true;
-        return told.size() >= 2;
-      },
-      8000));
+  ASSERT_TRUE(waitUntil([&] {
+    const QStringList told = summaries();
+    const bool hungUp = !mock.deactivateCalls().isEmpty();
+    if (told.size() == 1 && !hungUp) warnedBeforeHangUp = true;
+    if (told.size() >= 2 && !hungUp) cutOffBeforeHangUp = true;
+    return told.size() >= 2;
+  }));
   EXPECT_TRUE(warnedBeforeHangUp);
   EXPECT_FALSE(cutOffBeforeHangUp);
   EXPECT_FALSE(mock.deactivateCalls().isEmpty());
 
-  quietFor(1500);
+  // Nothing more is told of the call once the program has seen it end.
+  ASSERT_TRUE(takes({"LineUp", "NetUp", "NetDown", "LineDown"}));
   const auto calls = notifications.notifyCalls();
   ASSERT_EQ(calls.size(), 2u);
   EXPECT_EQ(calls[0].appName, "Varnel");
@@ -375,7 +400,8 @@ TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
 
   ASSERT_TRUE(waitUntil([&] { return summaries().contains("回線を切断できません"); }, 20000));
   const auto hangUpsWhenTold = mock.deactivateCalls().size();
-  quietFor(2500);
+  // Twice more since.
+  EXPECT_TRUE(waitUntil([&] { return mock.deactivateCalls().size() >= hangUpsWhenTold + 2; }));
   const QStringList told = GetParam().accepted
                                ? QStringList{"回線を切断しました", "回線を切断できません"}
                                : QStringList{"回線を切断できません"};
@@ -383,7 +409,6 @@ TEST_P(ProgramRefusals, AreToldOnceWithTheReasonWhileTheHangUpIsRepeated) {
   EXPECT_EQ(notifications.notifyCalls().back().body,
             QString("回線の切断を要求しましたが、受け付けられませんでした。\n理由: ") +
                 GetParam().reason);
-  EXPECT_GT(mock.deactivateCalls().size(), hangUpsWhenTold);
 
   const QStringList errors = QString::fromUtf8(program.readAllStandardError())
                                  .split('\n', Qt::SkipEmptyParts)

@@ -1,16 +1,18 @@
 #include "x_rig.h"
 
+#include <xcb/xcb.h>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <xcb/xcb.h>
-
 #include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace varnel::test {
 
@@ -18,12 +20,6 @@ namespace {
 
 // A bound for failing only: a loaded machine can take many seconds to bring a server up.
 constexpr int StartTimeoutMs = 20000;
-
-// Says which step of the start failed; false.
-bool failed(const char* what) {
-  std::fprintf(stderr, "X rig: %s\n", what);
-  return false;
-}
 
 std::optional<int> number(const QString& text, const QString& label) {
   const auto m =
@@ -38,16 +34,42 @@ XRig::~XRig() {
   stop();
 }
 
-bool XRig::startProcess(QProcess& p, const QString& program, const QStringList& args) {
+QString XRig::logPath(const QString& program) const {
+  return home() + "/" + program + ".log";
+}
+
+bool XRig::failed(const char* what, const QString& program) const {
+  QFile log(logPath(program));
+  const QByteArray said = log.open(QIODevice::ReadOnly) ? log.readAll().trimmed() : QByteArray();
+  std::fprintf(stderr, "X rig: %s\n", what);
+  if (!said.isEmpty()) {
+    std::fprintf(stderr, "%s said:\n%s\n", qPrintable(program), said.constData());
+  }
+  return false;
+}
+
+bool XRig::startProcess(QProcess& p, const QString& program, const QStringList& args,
+                        Output output) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!display_.isEmpty()) env.insert("DISPLAY", display_);
   env.insert("HOME", home());
   env.remove("DBUS_SESSION_BUS_ADDRESS");
   p.setProcessEnvironment(env);
-  p.setProcessChannelMode(QProcess::SeparateChannels);
-  p.setStandardErrorFile(QProcess::nullDevice());
+  // What it says goes to its log, for a failed start to show; Xvfb's output is its number.
+  if (output == Output::ReadByRig) {
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.setStandardErrorFile(logPath(program));
+  } else {
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.setStandardOutputFile(logPath(program));
+  }
   p.start(program, args);
   return p.waitForStarted(StartTimeoutMs);
+}
+
+bool XRig::ended(QProcess& p) {
+  // Without an event loop the process's end is noticed only when asked for.
+  return p.state() == QProcess::NotRunning || p.waitForFinished(0);
 }
 
 void XRig::end(QProcess& p) {
@@ -67,32 +89,37 @@ bool XRig::start(bool withTray) {
   for (const char* dir : {"/proc", "/run", "/sys"}) QDir().mkpath(machineRoot() + dir);
 
   // Xvfb picks a free display and writes its number to the descriptor given, here its output.
-  if (!startProcess(xvfb_, "Xvfb",
-                    {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp"})) {
-    return failed("Xvfb did not start");
+  // Without -noreset it starts afresh whenever its last client leaves, dropping a client that is
+  // just connecting: the rig's own look at the root window could so throw out the window manager.
+  if (!startProcess(
+          xvfb_, "Xvfb",
+          {"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
+          Output::ReadByRig)) {
+    return failed("Xvfb did not start", "Xvfb");
   }
   QDeadlineTimer deadline(StartTimeoutMs);
   QByteArray out;
-  while (!out.contains('\n') && !deadline.hasExpired()) {
+  while (!out.contains('\n') && !deadline.hasExpired() && !ended(xvfb_)) {
     xvfb_.waitForReadyRead(100);
     out += xvfb_.readAllStandardOutput();
   }
   bool ok = false;
   const int n = out.trimmed().toInt(&ok);
-  if (!ok) return failed("Xvfb told no display number");
+  if (!ok) return failed("Xvfb told no display number", "Xvfb");
   display_ = QStringLiteral(":%1").arg(n);
 
-  if (!startProcess(windowManager_, "openbox", {"--sm-disable"})) {
-    return failed("openbox did not start");
+  if (!startProcess(windowManager_, "openbox", {"--sm-disable"}, Output::Logged)) {
+    return failed("openbox did not start", "openbox");
   }
-  // The window manager is up once it has announced itself on the root window.
+  bool gone = false;
   if (!waitUntil(
           [&] {
-            const auto check = tool("xprop", {"-root", "_NET_SUPPORTING_WM_CHECK"});
-            return check && check->contains("window id");
+            gone = ended(windowManager_);
+            return gone || windowManagerAnnounced();
           },
-          StartTimeoutMs)) {
-    return failed("openbox did not announce itself");
+          StartTimeoutMs) ||
+      gone) {
+    return failed(gone ? "openbox ended" : "openbox did not announce itself", "openbox");
   }
   return !withTray || startTray();
 }
@@ -100,8 +127,9 @@ bool XRig::start(bool withTray) {
 bool XRig::startTray() {
   if (!startProcess(tray_, "trayer",
                     {"--edge", "bottom", "--align", "right", "--widthtype", "request", "--height",
-                     "24", "--transparent", "false"})) {
-    return failed("trayer did not start");
+                     "24", "--transparent", "false"},
+                    Output::Logged)) {
+    return failed("trayer did not start", "trayer");
   }
   return waitUntil(
              [&] {
@@ -109,7 +137,7 @@ bool XRig::startTray() {
                return found && !found->isEmpty();
              },
              StartTimeoutMs) ||
-         failed("trayer showed no window");
+         failed("trayer showed no window", "trayer");
 }
 
 bool XRig::restartTray() {
@@ -234,6 +262,43 @@ std::optional<QString> XRig::property(const QString& window, const QString& name
   const auto at = out->indexOf('=');
   if (at < 0) return std::nullopt;  // "not found" / "no such atom"
   return out->mid(at + 1).trimmed();
+}
+
+namespace {
+
+// The window that the property names, or nothing.
+std::optional<xcb_window_t> windowProperty(xcb_connection_t* c, xcb_window_t window,
+                                           xcb_atom_t property) {
+  const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+      xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_WINDOW, 0, 1),
+                             nullptr),
+      &std::free);
+  if (!reply || reply->type != XCB_ATOM_WINDOW || reply->format != 32 ||
+      xcb_get_property_value_length(reply.get()) != sizeof(xcb_window_t)) {
+    return std::nullopt;
+  }
+  return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+}  // namespace
+
+bool XRig::windowManagerAnnounced() const {
+  const std::unique_ptr<xcb_connection_t, decltype(&xcb_disconnect)> c(
+      xcb_connect(display_.toLocal8Bit().constData(), nullptr), &xcb_disconnect);
+  if (xcb_connection_has_error(c.get()) != 0) return false;
+  const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c.get())).data->root;
+  constexpr std::string_view name = "_NET_SUPPORTING_WM_CHECK";
+  const std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+      xcb_intern_atom_reply(
+          c.get(),
+          xcb_intern_atom(c.get(), 0, static_cast<std::uint16_t>(name.size()), name.data()),
+          nullptr),
+      &std::free);
+  if (!atom) return false;
+  // The root names the manager's check window, and that window names itself: a name left on
+  // the root by a manager that has gone points at a window that is gone too.
+  const auto check = windowProperty(c.get(), root, atom->atom);
+  return check && windowProperty(c.get(), *check, atom->atom) == check;
 }
 
 bool XRig::keyboardGrabbed() const {

@@ -125,8 +125,19 @@ class XRig {
   QImage waitForScreenshot(int timeoutMs = 10000);
 
  private:
+  // Whether the rig reads a helper's standard output, or it goes to the helper's log.
+  enum class Output { ReadByRig, Logged };
+
   bool startTray();
-  bool startProcess(QProcess& p, const QString& program, const QStringList& args);
+  bool startProcess(QProcess& p, const QString& program, const QStringList& args, Output output);
+  // Where what a helper says on its standard error (and output, when not read) is kept.
+  QString logPath(const QString& program) const;
+  // Says which step of the start failed and what its helper said; false.
+  bool failed(const char* what, const QString& program) const;
+  // Whether a window manager has announced itself as the standard asks: the root window's
+  // _NET_SUPPORTING_WM_CHECK names a window whose own _NET_SUPPORTING_WM_CHECK names itself.
+  bool windowManagerAnnounced() const;
+  static bool ended(QProcess& p);
   static void end(QProcess& p);
 
   QTemporaryDir home_;
