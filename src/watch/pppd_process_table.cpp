@@ -80,6 +80,7 @@ bool PppdProcessTable::classify(pid_t pid, Process& process) {
     process.kind = Kind::MidExec;
   } else {
     process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+    if (process.kind == Kind::Link) process.peer = pppd::peerOf(text_);
   }
   return true;
 }
@@ -191,13 +192,25 @@ bool PppdProcessTable::runs(ConnectionHandle handle) {
          stat->startTime == pppd::startTimeOf(handle);
 }
 
-void PppdProcessTable::forget(ConnectionHandle handle) {
+std::vector<PppdProcessTable::Process>::const_iterator PppdProcessTable::find(
+    ConnectionHandle handle) const {
   const pid_t pid = pppd::pidOf(handle);
   const auto it = std::lower_bound(processes_.begin(), processes_.end(), pid,
                                    [](const Process& p, pid_t wanted) { return p.pid < wanted; });
   if (it == processes_.end() || it->pid != pid || it->startTime != pppd::startTimeOf(handle)) {
-    return;
+    return processes_.end();
   }
+  return it;
+}
+
+std::string PppdProcessTable::peerOf(ConnectionHandle handle) const {
+  const auto it = find(handle);
+  return it != processes_.end() && it->kind == Kind::Link ? it->peer : std::string();
+}
+
+void PppdProcessTable::forget(ConnectionHandle handle) {
+  const auto it = find(handle);
+  if (it == processes_.end()) return;
   processes_.erase(it);
   std::erase(links_, handle);
   scanned_ = false;

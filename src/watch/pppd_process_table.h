@@ -60,6 +60,9 @@ class PppdProcessTable {
   // The handle's process has ended or its PID is another's now: forgets it, and has the next look
   // list every process, to read afresh whatever holds the PID.
   void forget(ConnectionHandle handle);
+  // The peer the handle's command line dials, as read when its process was first seen; empty
+  // where it names none, or the handle is not a link the table knows.
+  std::string peerOf(ConnectionHandle handle) const;
 
  private:
   // MidExec: a pppd whose command line is not there yet, so whose it is cannot be told.
@@ -69,8 +72,10 @@ class PppdProcessTable {
     Kind kind = Kind::Other;
     std::uint8_t looksLeft = 0;   // looks until another program is read once more
     std::uint64_t startTime = 0;  // of a pppd
+    std::string peer{};           // of a link
   };
 
+  std::vector<Process>::const_iterator find(ConnectionHandle handle) const;
   std::optional<pid_t> lastPid();
   // Reads the PIDs handed out since the last look, and the processes due for their second look;
   // false when a full listing is needed instead.
