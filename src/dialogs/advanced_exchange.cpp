@@ -9,11 +9,6 @@
 namespace varnel {
 namespace {
 
-std::optional<FieldFault> fault(int control, const ExchangeResult& result) {
-  if (!result) return std::nullopt;
-  return FieldFault{control, *result};
-}
-
 std::uint32_t minutesUp(std::uint32_t seconds) {
   return seconds / 60 + (seconds % 60 != 0 ? 1 : 0);
 }
@@ -72,37 +67,38 @@ std::optional<FieldFault> saveAdvanced(const AdvancedControls& c, AdvancedData& 
   namespace id = AdvancedControl;
   for (std::size_t i = 0; i < WarningRows; ++i) {
     WarningTime& t = d.warnings[i];
-    if (auto f = fault(WarnMinutesControls[i],
-                       saveUnsigned(c.warnMinutes[i], 0, MinutesMax, t.minutes))) {
+    if (auto f = fieldFault(WarnMinutesControls[i],
+                            saveUnsigned(c.warnMinutes[i], 0, MinutesMax, t.minutes))) {
       return f;
     }
-    if (auto f = fault(WarnSecondsControls[i], saveUnsigned(c.warnSeconds[i], 0, 59, t.seconds))) {
+    if (auto f =
+            fieldFault(WarnSecondsControls[i], saveUnsigned(c.warnSeconds[i], 0, 59, t.seconds))) {
       return f;
     }
   }
   d.idleOn = c.idleOn;
   if (d.idleOn) {
-    if (auto f = fault(id::IdleHangUpMinutes,
-                       saveUnsigned(c.idleMinutes, 1, MinutesMax, d.idleMinutes))) {
+    if (auto f = fieldFault(id::IdleHangUpMinutes,
+                            saveUnsigned(c.idleMinutes, 1, MinutesMax, d.idleMinutes))) {
       return f;
     }
   }
-  if (auto f = fault(id::IdleBytes, saveUnsigned(c.IdleBytes, 0, IdleBytesMax, d.IdleBytes))) {
+  if (auto f = fieldFault(id::IdleBytes, saveUnsigned(c.IdleBytes, 0, IdleBytesMax, d.IdleBytes))) {
     return f;
   }
   d.capOn = c.capOn;
   if (d.capOn) {
-    if (auto f = fault(id::MaxCallTimeMinutes,
-                       saveUnsigned(c.capMinutes, 1, MinutesMax, d.capMinutes))) {
+    if (auto f = fieldFault(id::MaxCallTimeMinutes,
+                            saveUnsigned(c.capMinutes, 1, MinutesMax, d.capMinutes))) {
       return f;
     }
   }
-  if (auto f = fault(id::PricePerUnitP,
-                     saveUnsigned(c.PricePerUnitP, 0, PricePerUnitMax, d.PricePerUnitP))) {
+  if (auto f = fieldFault(id::PricePerUnitP,
+                          saveUnsigned(c.PricePerUnitP, 0, PricePerUnitMax, d.PricePerUnitP))) {
     return f;
   }
-  return fault(id::PricePerUnitI,
-               saveUnsigned(c.PricePerUnitI, 0, PricePerUnitMax, d.PricePerUnitI));
+  return fieldFault(id::PricePerUnitI,
+                    saveUnsigned(c.PricePerUnitI, 0, PricePerUnitMax, d.PricePerUnitI));
 }
 
 AdvancedSettings applyAdvanced(const AdvancedSettings& stored, const AdvancedData& opened,

@@ -13,11 +13,6 @@ std::array<bool, 3> radioButtons(std::int32_t index) {
   return checked;
 }
 
-std::optional<FieldFault> fault(int control, const ExchangeResult& result) {
-  if (!result) return std::nullopt;
-  return FieldFault{control, *result};
-}
-
 }  // namespace
 
 PasswordField::~PasswordField() {
@@ -45,23 +40,31 @@ SettingsControls loadSettings(const SettingsData& data) {
 
 std::optional<FieldFault> saveSettings(const SettingsControls& c, SettingsData& d) {
   namespace id = SettingsControl;
-  if (auto f = fault(id::AdvTimeI, saveUnsigned(c.AdvTimeI, 0, MaxSeconds, d.AdvTimeI))) return f;
-  if (auto f = fault(id::AdvTimeP, saveUnsigned(c.AdvTimeP, 0, MaxSeconds, d.AdvTimeP))) return f;
+  if (auto f = fieldFault(id::AdvTimeI, saveUnsigned(c.AdvTimeI, 0, MaxSeconds, d.AdvTimeI))) {
+    return f;
+  }
+  if (auto f = fieldFault(id::AdvTimeP, saveUnsigned(c.AdvTimeP, 0, MaxSeconds, d.AdvTimeP))) {
+    return f;
+  }
   d.FmtTime = radioIndex(c.FmtTime);
   d.ObsTime = radioIndex(c.ObsTime);
-  if (auto f = fault(id::HangUpTime, saveUnsigned(c.HangUpTime, 0, MaxSeconds, d.HangUpTime))) {
+  if (auto f =
+          fieldFault(id::HangUpTime, saveUnsigned(c.HangUpTime, 0, MaxSeconds, d.HangUpTime))) {
     return f;
   }
   d.passwordText.placeholder = c.passwordText.placeholder;
-  if (auto f = fault(id::Password,
-                     saveText(c.passwordText.text, PasswordMaxBytes, d.passwordText.text))) {
+  if (auto f = fieldFault(id::Password,
+                          saveText(c.passwordText.text, PasswordMaxBytes, d.passwordText.text))) {
     return f;
   }
-  if (auto f = fault(id::ResetDay, saveUnsigned(c.ResetDay, 0, ResetDayMax, d.ResetDay))) return f;
-  if (auto f = fault(id::TotalTimeI, saveUnsigned(c.TotalTimeI, 0, MaxSeconds, d.TotalTimeI))) {
+  if (auto f = fieldFault(id::ResetDay, saveUnsigned(c.ResetDay, 0, ResetDayMax, d.ResetDay))) {
     return f;
   }
-  return fault(id::TotalTimeP, saveUnsigned(c.TotalTimeP, 0, MaxSeconds, d.TotalTimeP));
+  if (auto f =
+          fieldFault(id::TotalTimeI, saveUnsigned(c.TotalTimeI, 0, MaxSeconds, d.TotalTimeI))) {
+    return f;
+  }
+  return fieldFault(id::TotalTimeP, saveUnsigned(c.TotalTimeP, 0, MaxSeconds, d.TotalTimeP));
 }
 
 Duration splitDuration(std::uint32_t seconds) {
@@ -78,9 +81,9 @@ TimeEntryControls loadTimeEntry(Duration d) {
 
 std::optional<FieldFault> saveTimeEntry(const TimeEntryControls& c, Duration& d) {
   namespace id = TimeEntryControl;
-  if (auto f = fault(id::hours, saveUnsigned(c.hours, 0, HoursMax, d.hours))) return f;
-  if (auto f = fault(id::minutes, saveUnsigned(c.minutes, 0, 59, d.minutes))) return f;
-  return fault(id::seconds, saveUnsigned(c.seconds, 0, 59, d.seconds));
+  if (auto f = fieldFault(id::hours, saveUnsigned(c.hours, 0, HoursMax, d.hours))) return f;
+  if (auto f = fieldFault(id::minutes, saveUnsigned(c.minutes, 0, 59, d.minutes))) return f;
+  return fieldFault(id::seconds, saveUnsigned(c.seconds, 0, 59, d.seconds));
 }
 
 std::uint32_t& durationValue(SettingsData& data, int button) {

@@ -25,6 +25,11 @@ std::size_t skipBlanks(std::string_view text, std::size_t i) {
 
 }  // namespace
 
+std::optional<FieldFault> fieldFault(int control, const ExchangeResult& result) {
+  if (!result) return std::nullopt;
+  return FieldFault{control, *result};
+}
+
 std::optional<std::uint32_t> parseUnsigned(std::string_view fieldText) {
   const std::string_view text = fieldText.substr(0, NumberFieldReadLimit);
   std::size_t i = skipBlanks(text, 0);

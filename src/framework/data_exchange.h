@@ -32,6 +32,9 @@ struct FieldFault {
   friend bool operator==(const FieldFault&, const FieldFault&) = default;
 };
 
+// The fault of `control` when its value failed, empty when it passed.
+std::optional<FieldFault> fieldFault(int control, const ExchangeResult& result);
+
 // Only this many bytes of a numeric field are read; whatever follows is ignored.
 inline constexpr std::size_t NumberFieldReadLimit = 31;
 
