@@ -41,7 +41,7 @@ const char* nameOf(LineEvent::Kind kind) {
 
 Program::Program(Platform platform) : platform_(std::move(platform)) {
   profile_.removeLeftovers();
-  remote_.setHangUpListener(&notices_);
+  remote_.setAnswerListener(&notices_);
   remote_.setErrorLog(&errorLog_);
   window_.setTrayIcon(tray_);
   notifier_.setFallback(&tray_);
@@ -49,7 +49,7 @@ Program::Program(Platform platform) : platform_(std::move(platform)) {
 }
 
 Program::~Program() {
-  remote_.setHangUpListener(nullptr);
+  remote_.setAnswerListener(nullptr);
   remote_.setErrorLog(nullptr);
 }
 

@@ -48,7 +48,7 @@ class HangUpWatch {
   bool reported_ = false;
 };
 
-class LimitNotices final : public HangUpListener {
+class LimitNotices final : public AnswerListener {
  public:
   LimitNotices(RemoteAccess& remote, Notifier& notifier, ErrorLog& log,
                std::uint32_t stillUpMs = StillUpAfterMs);

@@ -11,12 +11,12 @@ MergedRemoteAccess::MergedRemoteAccess(RemoteAccess& preferred, RemoteAccess& ot
     : sources_{Source{preferred}, Source{other}},
       forwarders_{Forwarder{*this, 0}, Forwarder{*this, OtherSourceBit}} {
   for (std::size_t i = 0; i < sources_.size(); ++i) {
-    sources_[i].remote.setHangUpListener(&forwarders_[i]);
+    sources_[i].remote.setAnswerListener(&forwarders_[i]);
   }
 }
 
 MergedRemoteAccess::~MergedRemoteAccess() {
-  for (Source& source : sources_) source.remote.setHangUpListener(nullptr);
+  for (Source& source : sources_) source.remote.setAnswerListener(nullptr);
 }
 
 Enumeration MergedRemoteAccess::enumerate() {
@@ -112,7 +112,7 @@ void MergedRemoteAccess::attemptConnect() {
   sources_[0].remote.attemptConnect();
 }
 
-void MergedRemoteAccess::setHangUpListener(HangUpListener* listener) {
+void MergedRemoteAccess::setAnswerListener(AnswerListener* listener) {
   listener_ = listener;
 }
 

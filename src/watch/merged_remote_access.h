@@ -53,7 +53,7 @@ class MergedRemoteAccess final : public RemoteAccess {
   // Where too many links are reported; null for nowhere. Set before the looks begin.
   void setErrorLog(ErrorLog* log) { errorLog_ = log; }
   // Hears the refusals of both sources, with the view's handles.
-  void setHangUpListener(HangUpListener* listener) override;
+  void setAnswerListener(AnswerListener* listener) override;
   // Given to both sources; the view tells of every change only when both do.
   bool setChangeListener(ChangeListener* listener) override;
   // The shortest of those of the sources that cannot tell: one that tells wakes the watcher
@@ -63,7 +63,7 @@ class MergedRemoteAccess final : public RemoteAccess {
   static constexpr ConnectionHandle OtherSourceBit = ConnectionHandle{1} << 63;
 
  private:
-  class Forwarder final : public HangUpListener {
+  class Forwarder final : public AnswerListener {
    public:
     Forwarder(MergedRemoteAccess& view, ConnectionHandle tag) : view_(view), tag_(tag) {}
     void hangUpRefused(ConnectionHandle handle, const std::string& reason) override;
@@ -92,7 +92,7 @@ class MergedRemoteAccess final : public RemoteAccess {
   std::array<Forwarder, 2> forwarders_;
   std::mutex mutex_;
   std::uint64_t looks_ = 0;
-  HangUpListener* listener_ = nullptr;  // the monitor's thread, like the refusals
+  AnswerListener* listener_ = nullptr;  // the monitor's thread, like the answers
   ErrorLog* errorLog_ = nullptr;
   bool tooManyTold_ = false;  // since the number last rose past MaxDialUpConnections
   // A connect waits for the preferred source's answer: the monitor's thread, like the answers.

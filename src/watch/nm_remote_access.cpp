@@ -118,8 +118,8 @@ ConnectionStatus NmRemoteAccess::status(ConnectionHandle handle) {
   return snapshot_.status(handle);
 }
 
-void NmRemoteAccess::setHangUpListener(HangUpListener* listener) {
-  hangUpListener_ = listener;
+void NmRemoteAccess::setAnswerListener(AnswerListener* listener) {
+  answerListener_ = listener;
 }
 
 bool NmRemoteAccess::setChangeListener(ChangeListener* listener) {
@@ -144,11 +144,11 @@ void NmRemoteAccess::hangUp(ConnectionHandle handle) {
           [this, handle](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusMessage reply = finished->reply();
-            if (!hangUpListener_) return;
+            if (!answerListener_) return;
             if (isReply(reply)) {
-              hangUpListener_->hangUpAccepted(handle);
+              answerListener_->hangUpAccepted(handle);
             } else {
-              hangUpListener_->hangUpRefused(handle, reasonOf(reply));
+              answerListener_->hangUpRefused(handle, reasonOf(reply));
             }
           });
 }
@@ -197,10 +197,10 @@ void NmRemoteAccess::finishConnect(const ConnectChoice& choice) {
   if (snapshot_.dialUpActive()) return;
   switch (choice.kind) {
     case ConnectChoice::Kind::NothingToDial:
-      if (hangUpListener_) hangUpListener_->nothingToDial();
+      if (answerListener_) answerListener_->nothingToDial();
       return;
     case ConnectChoice::Kind::Unanswered:
-      if (hangUpListener_) hangUpListener_->connectRefused(choice.text);
+      if (answerListener_) answerListener_->connectRefused(choice.text);
       return;
     case ConnectChoice::Kind::Activate:
       break;
@@ -216,8 +216,8 @@ void NmRemoteAccess::finishConnect(const ConnectChoice& choice) {
           [this](QDBusPendingCallWatcher* finished) {
             finished->deleteLater();
             const QDBusMessage reply = finished->reply();
-            if (!isReply(reply) && hangUpListener_) {
-              hangUpListener_->connectRefused(reasonOf(reply));
+            if (!isReply(reply) && answerListener_) {
+              answerListener_->connectRefused(reasonOf(reply));
             }
           });
 }

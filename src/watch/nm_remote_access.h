@@ -69,7 +69,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // already up: activating a profile that is active would redial it. The listener hears when
   // there is none, or no NetworkManager, and when the service refuses or does not answer.
   void attemptConnect() override;
-  void setHangUpListener(HangUpListener* listener) override;
+  void setAnswerListener(AnswerListener* listener) override;
   bool setChangeListener(ChangeListener* listener) override;
   // The owning thread. The IP interface of the connection's device (IpInterface, or Interface
   // where that is empty), read once per connection: nothing until the service has answered, and
@@ -123,7 +123,7 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // The connection whose interface was asked for, and the answer, none until it is in.
   std::optional<ConnectionHandle> interfaceAsked_;
   std::optional<std::string> interface_;
-  HangUpListener* hangUpListener_ = nullptr;
+  AnswerListener* answerListener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   NmSnapshot snapshot_;
   nm::ReadQueue entryReads_;

@@ -153,7 +153,7 @@ std::optional<std::string> PppdRemoteAccess::interfaceOf(ConnectionHandle handle
 
 void PppdRemoteAccess::hangUp(ConnectionHandle handle) {
   int refusal = 0;
-  HangUpListener* listener = nullptr;
+  AnswerListener* listener = nullptr;
   {
     std::lock_guard lock(mutex_);
     // Checked just before, so that a PID handed out again is never signalled.
@@ -181,7 +181,7 @@ bool PppdRemoteAccess::canDial() {
 
 void PppdRemoteAccess::attemptConnect() {
   std::string refusal;
-  HangUpListener* listener = nullptr;
+  AnswerListener* listener = nullptr;
   {
     std::lock_guard lock(mutex_);
     if (!canDialLocked()) return;
@@ -196,7 +196,7 @@ void PppdRemoteAccess::attemptConnect() {
   if (listener != nullptr) listener->connectRefused(refusal);
 }
 
-void PppdRemoteAccess::setHangUpListener(HangUpListener* listener) {
+void PppdRemoteAccess::setAnswerListener(AnswerListener* listener) {
   std::lock_guard lock(mutex_);
   listener_ = listener;
 }

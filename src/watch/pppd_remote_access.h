@@ -101,7 +101,7 @@ class PppdRemoteAccess final : public RemoteAccess {
   void attemptConnect() override;
   // Whether this source has something to dial: pon can be run and the default peer exists.
   bool canDial();
-  void setHangUpListener(HangUpListener* listener) override;
+  void setAnswerListener(AnswerListener* listener) override;
   // Kept for the watch's news; false all the same, since what a running pppd does (its ending
   // above all) is seen only by looking.
   bool setChangeListener(ChangeListener* listener) override;
@@ -131,7 +131,7 @@ class PppdRemoteAccess final : public RemoteAccess {
   Launcher& launcher_;
   std::mutex mutex_;
   PppdProcessTable table_;
-  HangUpListener* listener_ = nullptr;
+  AnswerListener* listener_ = nullptr;
   ChangeListener* changeListener_ = nullptr;
   bool watched_ = false;         // the watch tells of everything
   std::uint8_t quickLooks_ = 0;  // left after the last news

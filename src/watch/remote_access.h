@@ -86,9 +86,9 @@ struct ConnectionName {
 
 // Hears how the service answered a request to hang up or to connect. Called on the thread that
 // owns the backend (the monitor's).
-class HangUpListener {
+class AnswerListener {
  public:
-  virtual ~HangUpListener() = default;
+  virtual ~AnswerListener() = default;
   // The hang-up did not take: the service answered the request with an error, or refused it
   // outright. `reason` is the service's own words, for the user and the log.
   virtual void hangUpRefused(ConnectionHandle handle, const std::string& reason) = 0;
@@ -117,9 +117,9 @@ class RemoteAccess {
   virtual void hangUp(ConnectionHandle handle) = 0;
   // Asks the system to bring up its Internet connection; does not wait for it.
   virtual void attemptConnect() = 0;
-  // Where refused hang-ups are reported; null for nowhere. A backend that cannot tell keeps
-  // the default and reports nothing.
-  virtual void setHangUpListener(HangUpListener* listener) { (void)listener; }
+  // Who hears the answers to hang-ups and connects; null for no one. A backend that cannot tell
+  // keeps the default and reports nothing.
+  virtual void setAnswerListener(AnswerListener* listener) { (void)listener; }
   // Who is told of each change; null for no one. Returns whether the backend tells of every
   // change; one that cannot (it has nothing to hear them from) returns false, and is polled. A
   // polled backend may still keep the listener, to tell it when a look is due.

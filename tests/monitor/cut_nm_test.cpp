@@ -32,14 +32,14 @@ class ToController final : public LineEventPoster {
 struct MonitorRig {
   explicit MonitorRig(RemoteAccess& nm) : view(nm, noPppd) {
     noPppd.set({0, 0, 0});
-    view.setHangUpListener(&notices);
+    view.setAnswerListener(&notices);
     view.setErrorLog(&errors);
     profile.ints = {
         {"Settings/ObsTime", 1}, {"Settings/HangUpTime", 10}, {"Data/ResetDayNext", 20991231}};
     controller.startUp();
   }
   ~MonitorRig() {
-    view.setHangUpListener(nullptr);
+    view.setAnswerListener(nullptr);
     view.setErrorLog(nullptr);
   }
 

@@ -71,7 +71,7 @@ class FakeRemote final : public RemoteAccess {
     ++connectRequests;
     if (log_ != nullptr) log_->push_back("attemptConnect");
   }
-  void setHangUpListener(HangUpListener* l) override { listener = l; }
+  void setAnswerListener(AnswerListener* l) override { listener = l; }
   bool setChangeListener(ChangeListener*) override { return tells; }
   std::uint32_t pollIntervalMs() override { return intervalMs; }
   ConnectionName nameOf(ConnectionHandle handle) override {
@@ -110,7 +110,7 @@ class FakeRemote final : public RemoteAccess {
   int enumerations = 0;
   int connectRequests = 0;
   int niceOfCaller = 0;  // of the thread that enumerated last
-  HangUpListener* listener = nullptr;
+  AnswerListener* listener = nullptr;
   bool tells = false;  // of every change
   std::uint32_t intervalMs = WatchIntervalMs;
 

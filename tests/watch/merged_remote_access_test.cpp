@@ -122,7 +122,7 @@ TEST(MergedView, FortyLinksAreWatchedCutAndToldOnce) {
   EXPECT_NE(log.lines.back().find("33件"), std::string::npos);
 }
 
-class Refusals final : public HangUpListener {
+class Refusals final : public AnswerListener {
  public:
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     heard.emplace_back(handle, reason);
@@ -171,7 +171,7 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
   Refusals refusals;
   {
     MergedRemoteAccess view(preferred, other);
-    view.setHangUpListener(&refusals);
+    view.setAnswerListener(&refusals);
     preferred.setStatus(7, {0, true});
     other.setStatus(7, {0, false});
     EXPECT_TRUE(view.status(7).connected);
@@ -216,7 +216,7 @@ TEST(MergedView, ConnectAsksTheOtherSourceOnlyWhenThePreferredHasNothingToDial) 
   FakeRemote other;
   Refusals heard;
   MergedRemoteAccess view(preferred, other);
-  view.setHangUpListener(&heard);
+  view.setAnswerListener(&heard);
   preferred.set({0, 0, 0});
   other.set({0, 0, 0});
   const auto requests = [&] { return std::pair{preferred.connectRequests, other.connectRequests}; };

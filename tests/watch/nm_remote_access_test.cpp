@@ -311,7 +311,7 @@ TEST_F(NmBackendTest, ManyConnectionsAreReadAFewAtATimeAndAllOfThem) {
 }
 
 // Every answer the backend gives its listener, in words.
-class RecordingHangUpListener final : public HangUpListener {
+class RecordingAnswerListener final : public AnswerListener {
  public:
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     heard.push_back("refused " + std::to_string(handle) + ": " + reason);
@@ -332,8 +332,8 @@ TEST_F(NmBackendTest, ConnectActivatesTheMostRecentlyUsedDialUpProfile) {
   mock.addProfile("lan", Ethernet, 900);
   mock.addProfile("pan", "bluetooth", 800, "panu");
   open(SignalsOnly);
-  RecordingHangUpListener listener;
-  backend->setHangUpListener(&listener);
+  RecordingAnswerListener listener;
+  backend->setAnswerListener(&listener);
   ASSERT_TRUE(settlesTo(0));
   const auto activates = [&] { return !mock.activateCalls().isEmpty(); };
   backend->attemptConnect();  // no dial-up profile at all
@@ -364,8 +364,8 @@ TEST_F(NmBackendTest, ARefusedConnectIsReportedInTheServicesWords) {
   ASSERT_TRUE(mock.refuseActivate("org.freedesktop.NetworkManager.PermissionDenied",
                                   "Not authorized to control networking."));
   open(SignalsOnly);
-  RecordingHangUpListener listener;
-  backend->setHangUpListener(&listener);
+  RecordingAnswerListener listener;
+  backend->setAnswerListener(&listener);
   ASSERT_TRUE(settlesTo(0));
 
   backend->attemptConnect();
@@ -381,8 +381,8 @@ TEST_F(NmBackendTest, EachHangUpIsAnsweredTakenOrRefused) {
   ASSERT_TRUE(mock.addDialUp("9", "gsm", Activated));
   open(SignalsOnly);
   ASSERT_TRUE(settlesTo(2, "8"));
-  RecordingHangUpListener listener;
-  backend->setHangUpListener(&listener);
+  RecordingAnswerListener listener;
+  backend->setAnswerListener(&listener);
 
   backend->hangUp(8);
   EXPECT_TRUE(listener.heard.empty());  // the answer is not waited for
@@ -462,8 +462,8 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
   EXPECT_EQ(backend->status(5).rc, RemoteError::Unavailable);
   EXPECT_LT(msTaken([&] { backend->hangUp(5); }), 3000);
   // A frozen service may have a profile to dial: neither dialled nor left to another source.
-  RecordingHangUpListener listener;
-  backend->setHangUpListener(&listener);
+  RecordingAnswerListener listener;
+  backend->setAnswerListener(&listener);
   backend->attemptConnect();
   ASSERT_TRUE(waitUntil([&] {
     return std::find_if(listener.heard.begin(), listener.heard.end(), [](const std::string& h) {
@@ -471,7 +471,7 @@ TEST_F(NmBackendTest, FrozenServiceIsAnErrorAndIsReadAgainWhenItThaws) {
            }) != listener.heard.end();
   }));
   EXPECT_EQ(std::count(listener.heard.begin(), listener.heard.end(), "nothing to dial"), 0);
-  backend->setHangUpListener(nullptr);
+  backend->setAnswerListener(nullptr);
 
   ASSERT_TRUE(mock.thaw());
   // The hang-up asked for while frozen is carried out once the service runs again.
@@ -487,12 +487,12 @@ TEST_F(NmBackendTest, ServiceGoneIsAnErrorAndARestartedOneIsPickedUp) {
   mock.stopService();
   EXPECT_TRUE(waitUntil([&] { return backend->enumerate().rc == RemoteError::Unavailable; }));
   backend->hangUp(5);
-  RecordingHangUpListener listener;
-  backend->setHangUpListener(&listener);
+  RecordingAnswerListener listener;
+  backend->setAnswerListener(&listener);
   backend->attemptConnect();  // no NetworkManager: another source may dial
   ASSERT_TRUE(waitUntil([&] { return !listener.heard.empty(); }));
   EXPECT_EQ(listener.heard, std::vector<std::string>{"nothing to dial"});
-  backend->setHangUpListener(nullptr);
+  backend->setAnswerListener(nullptr);
 
   ASSERT_TRUE(mock.startService());
   EXPECT_TRUE(settlesTo(0));

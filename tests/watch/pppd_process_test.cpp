@@ -118,7 +118,7 @@ TEST_F(StandInPppd, IsNetworkManagersAndEndsBySigterm) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
 }
 
-class Heard final : public HangUpListener {
+class Heard final : public AnswerListener {
  public:
   void hangUpRefused(ConnectionHandle h, const std::string& r) override {
     handle = h;
@@ -136,7 +136,7 @@ TEST_F(StandInPppd, ARefusedSignalIsReported) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     Heard heard;
-    remote.setHangUpListener(&heard);
+    remote.setAnswerListener(&heard);
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
     remote.hangUp(handle);
     _exit(heard.handle == handle && heard.reason == "Operation not permitted" ? 0 : 1);

@@ -482,7 +482,7 @@ TEST_F(Backend, AfterTheFirstListingNewPidsAreReadByNumber) {
   EXPECT_EQ(r.enumerate().count, 3u);
 }
 
-class RecordingListener final : public HangUpListener {
+class RecordingListener final : public AnswerListener {
  public:
   void hangUpRefused(ConnectionHandle handle, const std::string& reason) override {
     refusals.emplace_back(handle, reason);
@@ -660,7 +660,7 @@ TEST_F(Backend, HangUpSignalsTheFirstAndTellsWhetherItWasDelivered) {
   tree.addProcess(310, "pppd", 95000);
   PppdRemoteAccess& r = open();
   RecordingListener listener;
-  r.setHangUpListener(&listener);
+  r.setAnswerListener(&listener);
 
   const ConnectionHandle first = r.enumerate().first;
   r.hangUp(first);
@@ -680,7 +680,7 @@ TEST_F(Backend, HangUpSignalsTheFirstAndTellsWhetherItWasDelivered) {
   EXPECT_EQ(listener.refusals[0].second, "Operation not permitted");
   EXPECT_EQ(listener.accepted.size(), 1u);
 
-  r.setHangUpListener(nullptr);
+  r.setAnswerListener(nullptr);
   r.hangUp(first);
   EXPECT_EQ(listener.refusals.size(), 1u);
 }
@@ -720,7 +720,7 @@ TEST_F(Backend, ConnectNeverDialsBesideALinkAndReportsAPonThatCannotStart) {
   tree.configurePeer();
   PppdRemoteAccess& r = open();
   RecordingListener listener;
-  r.setHangUpListener(&listener);
+  r.setAnswerListener(&listener);
 
   tree.addProcess(4100, "pppd", 90000);  // dialling
   r.attemptConnect();
