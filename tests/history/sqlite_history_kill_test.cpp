@@ -1,12 +1,7 @@
 // A writer killed at random moments leaves a whole file: every session stored once and whole,
 // none half-written, and the next writer goes on from there.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -17,62 +12,12 @@
 #include "framework/fake_error_log.h"
 #include "history/sqlite_history_store.h"
 #include "history/temp_folder.h"
-
-extern char** environ;
+#include "kill_writer_process.h"
 
 namespace varnel {
 namespace {
 
 constexpr int kKills = 20;
-
-// One writer process; killed and reaped when it goes out of scope.
-class Writer {
- public:
-  Writer(const std::string& file, std::uint32_t first) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string from = std::to_string(first);
-    std::string program = VARNEL_HISTORY_KILL_WRITER;
-    char* args[] = {program.data(), const_cast<char*>(file.c_str()),
-                    const_cast<char*>(from.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, args, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Writer() {
-    kill();
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Whether the writer printed "ready" within 5 s.
-  bool waitReady() {
-    std::string seen;
-    while (pid_ > 0 && seen.find("ready\n") == std::string::npos) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 5000) <= 0) return false;
-      char buffer[64];
-      const ssize_t got = ::read(out_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(got));
-    }
-    return pid_ > 0;
-  }
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
 
 // The stored sessions' numbers, checked to be 0, 1, 2 ... each once and whole.
 struct Stored {
@@ -119,7 +64,7 @@ TEST(SqliteHistoryKill, EverySessionOnceAndWholeAfterEachKill) {
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
     {
-      Writer writer(path, stored);
+      KillWriterProcess writer(VARNEL_HISTORY_KILL_WRITER, path, stored);
       ASSERT_TRUE(writer.waitReady());
       std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
       writer.kill();

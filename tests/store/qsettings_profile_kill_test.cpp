@@ -1,12 +1,7 @@
 // A writer killed at random moments must leave a complete file: every value from the last
 // round or the one before, never a torn or partial file; and nothing beside it that piles up.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +19,14 @@
 
 #include "base/text.h"
 #include "framework/error_log.h"
+#include "kill_writer_process.h"
 #include "store/qsettings_profile.h"
 #include "store/value_text.h"
-
-extern char** environ;
 
 namespace varnel {
 namespace {
 
 constexpr int kKills = 30;
-constexpr int kReadyTimeoutMs = 5000;
 const std::string kHash = "$argon2id$v=19$m=65536,t=2,p=1$c2FsdHNhbHQ$aGFzaGhhc2g";
 
 // The integers in the order one round writes them, then WinPos.
@@ -41,61 +34,6 @@ const std::vector<std::string> kIntKeys = {
     "Settings/FmtTime",    "Settings/ObsTime",  "Settings/ResetDay",
     "Settings/HangUpTime", "Settings/AdvTimeP", "Settings/AdvTimeI",
     "Data/ResetDayNext",   "Data/TotalTimeP",   "Data/TotalTimeI"};
-
-// One writer process; killed and reaped when it goes out of scope.
-class Writer {
- public:
-  Writer(const std::string& file, std::uint32_t firstRound) {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    const std::string round = std::to_string(firstRound);
-    std::string program = VARNEL_KILL_WRITER;
-    char* args[] = {program.data(), const_cast<char*>(file.c_str()),
-                    const_cast<char*>(round.c_str()), nullptr};
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, args, environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    out_ = fds[0];
-  }
-  ~Writer() {
-    kill();
-    if (out_ >= 0) ::close(out_);
-  }
-
-  // Whether the writer printed "ready" within the timeout.
-  bool waitReady() {
-    std::string seen;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadyTimeoutMs);
-    while (pid_ > 0 && seen.find("ready\n") == std::string::npos) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      pollfd p{out_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return false;
-      char buffer[64];
-      const ssize_t got = ::read(out_, buffer, sizeof buffer);
-      if (got <= 0) return false;
-      seen.append(buffer, static_cast<std::size_t>(got));
-    }
-    return pid_ > 0;
-  }
-
-  void kill() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
 
 // Every line of the file, which must be a section header, a blank or key=value.
 std::optional<std::map<std::string, std::string>> parseFile(const QString& path) {
@@ -178,7 +116,7 @@ TEST(QSettingsProfileKill, EveryKillLeavesACompleteFileAndOnlyAFolderOfItsOwn) {
   std::uint32_t nextRound = 1;
   for (int kill = 0; kill < kKills; ++kill) {
     SCOPED_TRACE("kill " + std::to_string(kill));
-    Writer writer(path.toStdString(), nextRound);
+    KillWriterProcess writer(VARNEL_KILL_WRITER, path.toStdString(), nextRound);
     ASSERT_TRUE(writer.waitReady());
     std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
     writer.kill();
