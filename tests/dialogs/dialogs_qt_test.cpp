@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "accounting/types.h"
+#include "base/qt_text.h"
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
 #include "modal_script.h"
@@ -35,10 +36,6 @@ std::string rangeMessage(std::uint32_t max) {
 }
 const std::string NotANumber(strings::NotANumberMessage);
 const std::string LengthEight = "8 文字以内で入力してください。";
-
-QString q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 QLineEdit* field(TemplateDialog& d, int id) {
   return d.control<QLineEdit>(id);
@@ -172,7 +169,7 @@ TEST_F(SettingsDialogTest, ShowsTheValuesAndOkWithoutChangeGivesThemBack) {
     EXPECT_TRUE(d.control<QAbstractButton>(sc::FmtTimeSeconds)->isChecked());
     EXPECT_TRUE(d.control<QAbstractButton>(sc::ObsTimeNet)->isChecked());
     EXPECT_EQ(field(d, sc::Password)->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(field(d, sc::Password)->text(), q(PasswordPlaceholder));
+    EXPECT_EQ(field(d, sc::Password)->text(), toQString(PasswordPlaceholder));
     EXPECT_EQ(d.focusWidget(), d.control<QWidget>(templates::IdOk));
     press(d, Qt::Key_Return);
   });

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <string_view>
 
+#include "base/qt_text.h"
 #include "e2e_main.h"
 #include "framework/fake_message_box.h"
 #include "framework/template_dialog.h"
@@ -14,10 +15,6 @@ namespace varnel::test {
 namespace {
 
 namespace t = templates;
-
-QString q(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Moving and closing with a system menu, moving alone without one; a border and a title, and
 // the window menu with a system menu; never resizing, minimising or maximising.
@@ -40,7 +37,7 @@ TEST(TemplateWindowsOnX, TellTheWindowManagerOnlyWhatTheTemplateHas) {
     TemplateDialog dialog(*c.dialog, messages);
     dialog.create();
     dialog.show();
-    const QString title = q(c.dialog->caption);
+    const QString title = toQString(c.dialog->caption);
     QString id;
     ASSERT_TRUE(waitUntil([&] {
       const QStringList found = rig->windowsNamed(title);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/qt_text.h"
 #include "framework/centring.h"
 #include "framework/fake_message_box.h"
 #include "resources/strings.h"
@@ -27,10 +28,6 @@ namespace t = templates;
 namespace mc = MonitorControl;
 namespace sc = SettingsControl;
 namespace tc = TimeEntryControl;
-
-QString qt(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Records the commands instead of acting on them, unless told to pass them on.
 class RecordingDialog : public TemplateDialog {
@@ -75,7 +72,7 @@ class Settings final : public TemplateDialog {
 
 TEST(DialogFont, IsTheJapanesePGothicAskedForByTheTemplateName) {
   const QFont font = dialogFont();
-  EXPECT_EQ(font.family(), qt(t::FontFamily));
+  EXPECT_EQ(font.family(), toQString(t::FontFamily));
   EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAPGothic"));
   EXPECT_EQ(QFontInfo(font).pointSize(), 9);
   // 9 pt at 96 dpi: 12 pixels. The letters of IPAPGothic average 7 pixels and its digits take
@@ -154,7 +151,7 @@ TEST(TemplateDialog, BuildsEveryTemplateAtItsDialogUnitsInTabOrder) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const DialogBase& base = dialog.base();
     EXPECT_EQ(dialog.size(), toPixels(base, 0, 0, c.dialog->w, c.dialog->h).size());
-    EXPECT_EQ(dialog.windowTitle(), qt(c.dialog->caption));
+    EXPECT_EQ(dialog.windowTitle(), toQString(c.dialog->caption));
 
     const QList<QWidget*> children = dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     std::size_t built = 0;
@@ -217,7 +214,7 @@ TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
   QDialog plain;
   plain.setFont(dialog.font());
   plain.setFixedSize(dialog.size());
-  const int ids[] = {mc::phoneStatus, mc::phoneTime, mc::netStatus,
+  const int ids[] = {mc::phoneStatus, mc::phoneTime,   mc::netStatus,
                      mc::netTime,     mc::watchTarget, mc::limitTime};
   std::vector<QLineEdit*> framed;
   QRect fields;

@@ -16,6 +16,7 @@
 
 #include "accounting/display_texts.h"
 #include "accounting/types.h"
+#include "base/qt_text.h"
 #include "dialogs/settings_exchange.h"
 #include "framework/fake_message_box.h"
 #include "framework/template_dialog.h"
@@ -31,10 +32,6 @@ namespace tc = TimeEntryControl;
 
 // QLineEdit keeps this many pixels free on each side of its text, inside its text margins.
 constexpr int QLineEditHorizontalMargin = 2;
-
-QString qt(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 // Where a field draws its text, as QLineEdit lays it out: inside the frame, less the text
 // margins and its own margin.
@@ -57,7 +54,7 @@ std::vector<QString> durations() {
   for (std::uint32_t format = 0; format < 3; ++format) {
     std::string text;
     formatDuration(format, MaxSeconds, text);
-    texts.push_back(qt(text));
+    texts.push_back(toQString(text));
   }
   return texts;
 }
@@ -66,12 +63,12 @@ std::vector<QString> statusWords() {
   std::vector<QString> texts;
   for (std::string_view word :
        {strings::NotConnected, strings::InCall, strings::Connected, strings::NoLine}) {
-    texts.push_back(qt(word));
+    texts.push_back(toQString(word));
   }
   for (std::uint32_t target = 0; target < 3; ++target) {
     std::string label;
     formatWatchTarget(target, label);
-    texts.push_back(qt(label));
+    texts.push_back(toQString(label));
   }
   return texts;
 }
