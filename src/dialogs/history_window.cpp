@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -31,6 +30,15 @@ std::optional<std::uint64_t> costOf(const UnitPrices& prices,
   std::uint64_t yen = 0;
   for (const SessionRecord& s : calls) yen += costYen(s.rounded, s.unit, prices.of(s.kind));
   return yen;
+}
+
+std::vector<QStringList> toQt(const std::vector<std::vector<std::string>>& columns) {
+  std::vector<QStringList> out;
+  for (const std::vector<std::string>& texts : columns) {
+    QStringList& column = out.emplace_back();
+    for (const std::string& text : texts) column << toQString(text);
+  }
+  return out;
 }
 
 void setRow(QTreeWidgetItem& item, std::initializer_list<const std::string*> texts) {
@@ -153,6 +161,10 @@ void HistoryWindow::open() {
     layout->addWidget(chart_);
     connect(periodList(), &QTreeWidget::currentItemChanged, this,
             [this] { showPeriod(periodList()->indexOfTopLevelItem(periodList()->currentItem())); });
+    // Wide enough for any row from the start: an empty history shows whole headers, and rows
+    // that arrive do not move the columns.
+    fitColumns(*periodList(), toQt(widestPeriodTexts()));
+    fitColumns(*callList(), toQt(widestCallTexts()));
   }
   prices_ = loadUnitPrices(p_.profile);
   fillPeriods(0);
@@ -202,7 +214,6 @@ void HistoryWindow::fillPeriods(int keepRow) {
     auto* item = new QTreeWidgetItem(list);
     setRow(*item, {&t.dates, &t.phone, &t.net, &t.limit, &t.cut, &t.cost});
   }
-  list->header()->resizeSections(QHeaderView::ResizeToContents);
   const int row = std::min(keepRow, list->topLevelItemCount() - 1);
   list->setCurrentItem(list->topLevelItem(row));
   showPeriod(row);
@@ -223,7 +234,6 @@ void HistoryWindow::showPeriod(int row) {
     auto* item = new QTreeWidgetItem(list);
     setRow(*item, {&t.date, &t.start, &t.duration, &t.rounded, &t.connection, &t.ended, &t.cost});
   }
-  list->header()->resizeSections(QHeaderView::ResizeToContents);
   if (QTreeWidgetItem* item = periodList()->topLevelItem(row)) {
     const PeriodTexts t = periodTexts(period, p_.state.FmtTime, costOf(prices_, calls_));
     setRow(*item, {&t.dates, &t.phone, &t.net, &t.limit, &t.cut, &t.cost});
