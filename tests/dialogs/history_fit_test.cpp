@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "accounting/display_texts.h"
+#include "base/qt_text.h"
 #include "dialogs/history_window.h"
 #include "framework/fake_clock.h"
 #include "framework/fake_message_box.h"
@@ -23,10 +24,6 @@
 namespace varnel {
 namespace {
 
-QString qt(std::string_view s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-
 // The largest total in every time format, alone and after a kind.
 std::vector<QString> durations(bool withKind) {
   std::vector<QString> texts;
@@ -34,11 +31,11 @@ std::vector<QString> durations(bool withKind) {
     std::string text;
     formatDuration(format, MaxSeconds, text);
     if (!withKind) {
-      texts.push_back(qt(text));
+      texts.push_back(toQString(text));
       continue;
     }
-    texts.push_back(QStringLiteral("電話 ") + qt(text));
-    texts.push_back(QStringLiteral("ネット ") + qt(text));
+    texts.push_back(QStringLiteral("電話 ") + toQString(text));
+    texts.push_back(QStringLiteral("ネット ") + toQString(text));
   }
   return texts;
 }
