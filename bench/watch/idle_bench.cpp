@@ -4,11 +4,16 @@
 // machine hands out 20 and 300 new PIDs a second.
 //
 //   watch_idle_bench VARNEL FLOOR [SECONDS [RUNS [CHURN [ROW...]]]]
+//   watch_idle_bench --window WINDOW FLOOR [SECONDS [RUNS]]
 //
 // ROW is one of idle, unrelated10, unrelated100, line, churn20, churn300 (all when none is
 // given); CHURN is the watch_pid_churn program, which the churn rows need. Whether a pppd is
 // installed is the caller's to arrange (idle_bench.sh runs this in a mount namespace with and
 // without one).
+//
+// The second form gives the rows of the monitor window in use (WINDOW is watch_window): shown
+// with a dial-up line up, beside the floor's dialog with two labels changed every second; and
+// opened once, then hidden, beside the floor's dialog shown once.
 //
 // Both run with the platform of $QT_QPA_PLATFORM (offscreen when unset). Each figure is the
 // median of RUNS runs of SECONDS each, taken after a few seconds of start-up; each ratio is the
@@ -26,6 +31,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +46,7 @@ struct Sample {
   double switches = 0;  // voluntary and involuntary, all threads
   double cpuNs = 0;     // time on a CPU, all threads
   double peakRssKb = 0;
+  double rssKb = 0;  // at the moment of the sample
 };
 
 double statusField(const QByteArray& status, const QByteArray& name) {
@@ -58,7 +65,9 @@ QByteArray readAll(const QString& path) {
 Sample sample(qint64 pid) {
   Sample s;
   const QString proc = QStringLiteral("/proc/%1").arg(pid);
-  s.peakRssKb = statusField(readAll(proc + "/status"), "VmHWM");
+  const QByteArray memory = readAll(proc + "/status");
+  s.peakRssKb = statusField(memory, "VmHWM");
+  s.rssKb = statusField(memory, "VmRSS");
   for (const QString& task : QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
     const QString dir = proc + "/task/" + task;
     const QByteArray status = readAll(dir + "/status");
@@ -87,6 +96,14 @@ class Runner {
   Runner(QString varnel, QString floor, int seconds, int runs)
       : varnel_(std::move(varnel)), floor_(std::move(floor)), seconds_(seconds), runs_(runs) {}
 
+  // The arguments each program is started with (none unless set), and whether the RSS figure
+  // is what each keeps at the end of a run rather than its peak.
+  void setArguments(QStringList varnel, QStringList floor, bool keptRss) {
+    varnelArgs_ = std::move(varnel);
+    floorArgs_ = std::move(floor);
+    keptRss_ = keptRss;
+  }
+
   // Medians over the runs of each program's figures and of their ratios within each run, where
   // both share the machine's state: {varnel, floor, varnel / floor}.
   // `churn`: a program with its arguments that runs beside both while they are measured.
@@ -103,8 +120,8 @@ class Runner {
         c.start();
         if (!c.waitForStarted(5000)) return false;
       }
-      if (!start(a, varnel_, address, home.path() + "/v") ||
-          !start(b, floor_, address, home.path() + "/f")) {
+      if (!start(a, varnel_, varnelArgs_, address, home.path() + "/v") ||
+          !start(b, floor_, floorArgs_, address, home.path() + "/f")) {
         return false;
       }
       QThread::msleep(WarmUpMs);
@@ -118,10 +135,10 @@ class Runner {
       if (!alive) return false;
       vw.push_back((a1.switches - a0.switches) / seconds_);
       vc.push_back((a1.cpuNs - a0.cpuNs) / 1e6 * 60 / seconds_);
-      vr.push_back(a1.peakRssKb);
+      vr.push_back(keptRss_ ? a1.rssKb : a1.peakRssKb);
       fw.push_back((b1.switches - b0.switches) / seconds_);
       fc.push_back((b1.cpuNs - b0.cpuNs) / 1e6 * 60 / seconds_);
-      fr.push_back(b1.peakRssKb);
+      fr.push_back(keptRss_ ? b1.rssKb : b1.peakRssKb);
       rw.push_back(ratio(vw.back(), fw.back()));
       rc.push_back(ratio(vc.back(), fc.back()));
       rr.push_back(ratio(vr.back(), fr.back()));
@@ -133,8 +150,8 @@ class Runner {
   }
 
  private:
-  static bool start(QProcess& p, const QString& program, const QString& address,
-                    const QString& home) {
+  static bool start(QProcess& p, const QString& program, const QStringList& args,
+                    const QString& address, const QString& home) {
     QDir().mkpath(home + "/config");
     QDir().mkpath(home + "/run");
     QFile::setPermissions(home + "/run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -149,7 +166,7 @@ class Runner {
     p.setStandardOutputFile(QProcess::nullDevice());
     p.setStandardErrorFile(QProcess::nullDevice());
     p.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    p.start(program, {});
+    p.start(program, args);
     return p.waitForStarted(5000);
   }
 
@@ -159,8 +176,43 @@ class Runner {
   }
 
   QString varnel_, floor_;
+  QStringList varnelArgs_, floorArgs_;
+  bool keptRss_ = false;
   int seconds_, runs_;
 };
+
+// The monitor window's rows: the program with its window in use beside the floor's dialog in
+// the matching mode.
+int windowRows(Runner& runner) {
+  struct Row {
+    const char* name;
+    const char* mode;  // of watch_window and of watch_floor
+    bool dialUp;
+  };
+  const Row rows[] = {{"window shown, line up", "shown", true},
+                      {"window opened once", "opened", false}};
+  std::printf("%-22s %28s %28s %26s\n", "", "wake-ups/s  varnel floor ratio",
+              "CPU ms/min  varnel floor ratio", "RSS kept MB varnel floor ratio");
+  for (const Row& row : rows) {
+    varnel::test::NmMock mock;
+    if (!mock.start()) {
+      std::fprintf(stderr, "the NetworkManager mock did not start\n");
+      return 1;
+    }
+    if (row.dialUp && !mock.addDialUp(QStringLiteral("500"), QStringLiteral("gsm"), 2)) return 1;
+    runner.setArguments({QString::fromLatin1(row.mode)}, {QString::fromLatin1(row.mode)}, true);
+    Figures v{}, f{}, r{};
+    if (!runner.measure(mock.address(), {}, v, f, r)) {
+      std::fprintf(stderr, "%s: a run failed\n", row.name);
+      return 1;
+    }
+    std::printf("%-22s %12.2f %6.2f %6.2fx %14.1f %6.1f %6.2fx %13.1f %6.1f %6.2fx\n", row.name,
+                v.wakeUpsPerS, f.wakeUpsPerS, r.wakeUpsPerS, v.cpuMsPerMin, f.cpuMsPerMin,
+                r.cpuMsPerMin, v.peakRssKb / 1024, f.peakRssKb / 1024, r.peakRssKb);
+    std::fflush(stdout);
+  }
+  return 0;
+}
 
 }  // namespace
 }  // namespace varnel::bench
@@ -168,8 +220,16 @@ class Runner {
 int main(int argc, char** argv) {
   using namespace varnel::bench;
   QCoreApplication app(argc, argv);
+  // The window rows: the same arguments after --window.
+  const char* name = argv[0];
+  const bool window = argc > 1 && std::strcmp(argv[1], "--window") == 0;
+  if (window) {
+    --argc;
+    ++argv;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s VARNEL FLOOR [SECONDS [RUNS [CHURN [ROW...]]]]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--window] VARNEL FLOOR [SECONDS [RUNS [CHURN [ROW...]]]]\n",
+                 name);
     return 2;
   }
   const int seconds = argc > 3 ? std::atoi(argv[3]) : 60;
@@ -178,6 +238,11 @@ int main(int argc, char** argv) {
   QStringList rows;
   for (int i = 6; i < argc; ++i) rows << QString::fromLocal8Bit(argv[i]);
   Runner runner(QString::fromLocal8Bit(argv[1]), QString::fromLocal8Bit(argv[2]), seconds, runs);
+  if (window) {
+    std::printf("%ds x %d runs (medians), platform %s\n", seconds, runs,
+                qEnvironmentVariable("QT_QPA_PLATFORM", "offscreen").toUtf8().constData());
+    return windowRows(runner);
+  }
 
   struct Scenario {
     const char* row;

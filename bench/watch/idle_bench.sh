@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program beside the floor program on the NetworkManager mock, offscreen and on a private X
-# server, as on a machine without ppp and on one with it; then the woken watcher's delay, and how
-# soon a plain pppd link is noticed. Build the release preset first; run as root.
+# server, as on a machine without ppp and on one with it, with the monitor window unused and in
+# use; then the woken watcher's delay, and how soon a plain pppd link is noticed. Build the
+# release preset first; run as root.
 #
 # Each case is made here, whatever this machine has installed: every run is in a PID namespace
 # of its own (so that the machine's other processes neither wake nor slow it, and the PID churn
@@ -18,6 +19,7 @@ bench=$build/bench/watch/watch_idle_bench
 churn=$build/bench/watch/watch_pid_churn
 varnel=$build/src/app/varnel
 floor=$build/bench/watch/watch_floor
+window=$build/bench/watch/watch_window
 standIn=$build/tests/watch/pppd
 
 if [ "$(id -u)" != 0 ]; then
@@ -73,7 +75,15 @@ idle_rows() {
     idle churn20 churn300 line
 }
 
+# Case: the monitor window shown with a dial-up line up, and opened once then hidden (no pppd).
+window_rows() {
+  echo
+  echo "== the monitor window in use, without ppp"
+  on_machine without env "$@" "$bench" --window "$window" "$floor" "$seconds" "$runs"
+}
+
 idle_rows QT_QPA_PLATFORM=offscreen
+window_rows QT_QPA_PLATFORM=offscreen
 
 if command -v Xvfb >/dev/null; then
   out=$(mktemp -d)
@@ -83,6 +93,7 @@ if command -v Xvfb >/dev/null; then
   for _ in $(seq 50); do [ -s "$out/display" ] && break; sleep 0.1; done
   echo
   idle_rows DISPLAY=":$(cat "$out/display")" QT_QPA_PLATFORM=xcb
+  window_rows DISPLAY=":$(cat "$out/display")" QT_QPA_PLATFORM=xcb
 fi
 
 echo

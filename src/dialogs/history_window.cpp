@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "base/qt_text.h"
@@ -232,8 +233,17 @@ void HistoryWindow::showPeriod(int row) {
                   period.limit, period.watched);
 }
 
-bool HistoryWindow::saveCsv(const QString& path) {
-  const std::string csv = sessionsCsv(calls_, prices_, &localUtcOffset);
+bool HistoryWindow::saveCsv(const QString& path, CsvCalls calls) {
+  std::vector<SessionRecord> every;
+  if (calls == CsvCalls::everyPeriod) {
+    // Read here alone: the window holds only the chosen period's calls.
+    for (auto p = periods_.rbegin(); p != periods_.rend(); ++p) {
+      if (p->id == 0) continue;  // nothing stored in it yet
+      std::ranges::move(p_.store.sessions(p->id), std::back_inserter(every));
+    }
+  }
+  const std::string csv =
+      sessionsCsv(calls == CsvCalls::everyPeriod ? every : calls_, prices_, &localUtcOffset);
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
       file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
@@ -245,11 +255,12 @@ bool HistoryWindow::saveCsv(const QString& path) {
 }
 
 void HistoryWindow::command(int controlId) {
-  if (controlId == id::saveCsv) {
+  if (controlId == id::saveCsv || controlId == id::saveAllCsv) {
     const QString path =
         QFileDialog::getSaveFileName(this, toQString(strings::history::SaveCsvCaption), QString(),
                                      toQString(strings::history::CsvFilter));
-    if (!path.isEmpty()) saveCsv(path);
+    if (path.isEmpty()) return;
+    saveCsv(path, controlId == id::saveCsv ? CsvCalls::chosenPeriod : CsvCalls::everyPeriod);
     return;
   }
   if (controlId == templates::IdCancel) {

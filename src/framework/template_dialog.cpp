@@ -13,13 +13,17 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
@@ -110,6 +114,66 @@ ScreenRect rectOf(const QRect& r) {
   return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// The ground and frame of a bordered read-only field, drawn behind it. The program changes such
+// a field's text (the monitor window's, every second), and a line edit draws its whole frame
+// again with every new text, which costs several times what the text does: here the frame is
+// drawn once into a picture and then only copied. The field is frameless and clear, its text
+// where the frame's width put it.
+class FieldFrame final : public QWidget {
+ public:
+  explicit FieldFrame(QLineEdit& field) : QWidget(field.parentWidget()), field_(field) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    const int w = frameWidth();
+    field.setFrame(false);
+    field.setTextMargins(FieldTextMargin + w, w, FieldTextMargin + w, w);
+    QPalette clear = field.palette();
+    clear.setBrush(QPalette::Base, Qt::transparent);
+    field.setPalette(clear);
+    stackUnder(&field);
+    field.installEventFilter(this);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    // What the field's own frame would show: its state, the dialog's colours.
+    QStyleOptionFrame option;
+    option.initFrom(&field_);
+    option.palette = palette();
+    option.rect = rect();
+    option.lineWidth = frameWidth();
+    option.state |= QStyle::State_Sunken | QStyle::State_ReadOnly;
+    const qreal ratio = devicePixelRatioF();
+    if (picture_.isNull() || picture_.deviceIndependentSize() != QSizeF(size()) ||
+        picture_.devicePixelRatio() != ratio || pictureState_ != option.state ||
+        pictureColours_ != option.palette.cacheKey()) {
+      picture_ = QPixmap((QSizeF(size()) * ratio).toSize());
+      picture_.setDevicePixelRatio(ratio);
+      picture_.fill(Qt::transparent);
+      QPainter painter(&picture_);
+      field_.style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &painter, &field_);
+      pictureState_ = option.state;
+      pictureColours_ = option.palette.cacheKey();
+    }
+    QPainter(this).drawPixmap(0, 0, picture_);
+  }
+
+  // It stands where the field stands; the field's repaints repaint it, being beneath.
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+      setGeometry(field_.geometry());
+    }
+    return false;
+  }
+
+ private:
+  int frameWidth() const { return field_.style()->pixelMetric(QStyle::PM_DefaultFrameWidth); }
+
+  QLineEdit& field_;
+  QPixmap picture_;
+  QStyle::State pictureState_;
+  qint64 pictureColours_ = 0;
+};
+
 }  // namespace
 
 QFont dialogFont() {
@@ -169,7 +233,12 @@ MotifHints motifHints(std::uint32_t windowStyle) {
 QIcon resourceIcon(std::string_view number) {
   QIcon icon;
   const QDir dir(QStringLiteral(":/icons/") + toQString(number));
-  for (const QString& file : dir.entryList(QDir::Files)) icon.addFile(dir.filePath(file));
+  for (const QString& file : dir.entryList(QDir::Files)) {
+    // Read as the PNGs they are: left to guess, the reader loads every image plugin of Qt's.
+    QImageReader reader(dir.filePath(file), "png");
+    reader.setAutoDetectImageFormat(false);
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
   return icon;
 }
 
@@ -357,6 +426,7 @@ void TemplateDialog::build() {
         field->setFrame(has(c.style, style::border));
         field->setTextMargins(FieldTextMargin, 0, FieldTextMargin, 0);
         field->setReadOnly(has(c.style, style::readOnly));
+        if (field->isReadOnly() && field->hasFrame()) new FieldFrame(*field);
         field->setAlignment(alignmentOf(c.style));
         if (has(c.style, style::password)) {
           field->setEchoMode(QLineEdit::Password);

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QKeySequence>
 #include <QScreen>
 #include <QShortcut>
@@ -17,6 +18,9 @@
 namespace varnel {
 
 namespace {
+
+// The largest picture of the window's icon, in pixels.
+constexpr int LargestWindowIcon = 64;
 
 // How long the closing notice may take to come up on the screen before it is painted anyway.
 constexpr int NoticeExposeWaitMs = 1000;
@@ -65,8 +69,15 @@ MonitorWindow& MonitorWindow::ensureBuilt() {
 
 bool MonitorWindow::initDialog() {
   refreshTexts(state_.texts);
-  // The large icon; the About item lives on F1 (see the constructor).
-  setWindowIcon(resourceIcon(templates::AppIconText));
+  // The large icon, in the sizes a window manager shows it at: the larger pictures would be
+  // kept decoded for the whole run, a third of a megabyte. The About item lives on F1 (see the
+  // constructor).
+  const QIcon pictures = resourceIcon(templates::AppIconText);
+  QIcon icon;
+  for (const QSize size : pictures.availableSizes()) {
+    if (size.width() <= LargestWindowIcon) icon.addPixmap(pictures.pixmap(size));
+  }
+  setWindowIcon(icon);
   restorePosition();
   state_.positionRestored = true;
   // Disabled at the start; built later, the button shows what the line has done since.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFontInfo>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -201,6 +204,40 @@ TEST(TemplateDialog, ReadOnlyFieldsTakeAClickButNotTab) {
   EXPECT_EQ(field->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignRight);
   EXPECT_EQ(dialog.control<QLineEdit>(mc::phoneStatus)->alignment() & Qt::AlignHorizontal_Mask,
             Qt::AlignHCenter);
+}
+
+// The frame of a read-only field is drawn apart from its text: the fields must still look, with
+// each new text, exactly as line edits with their own frames do (they touch, so all of them).
+TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
+  FakeMessageBox messages;
+  TemplateDialog dialog(t::MonitorWindow, messages);
+  dialog.create();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  QDialog plain;
+  plain.setFont(dialog.font());
+  plain.setFixedSize(dialog.size());
+  const int ids[] = {mc::phoneStatus, mc::phoneTime, mc::netStatus,
+                     mc::netTime,     mc::watchTarget, mc::limitTime};
+  std::vector<QLineEdit*> framed;
+  QRect fields;
+  for (const int id : ids) {
+    const auto* field = dialog.control<QLineEdit>(id);
+    auto* edit = new QLineEdit(&plain);
+    edit->setGeometry(field->geometry());
+    edit->setTextMargins(-2, 0, -2, 0);  // the builder takes back QLineEdit's own 2 pixels
+    edit->setReadOnly(true);
+    edit->setAlignment(field->alignment());
+    framed.push_back(edit);
+    fields |= field->geometry();
+  }
+  for (const char* text : {"通話中", "3599999秒", "12秒"}) {
+    for (std::size_t i = 0; i < framed.size(); ++i) {
+      dialog.setControlText(ids[i], text);
+      framed[i]->setText(QString::fromUtf8(text));
+    }
+    EXPECT_EQ(dialog.grab(fields).toImage(), plain.grab(fields).toImage()) << text;
+  }
 }
 
 TEST(TemplateDialog, EnterEscapeAndTheCloseBoxGiveTheirCommands) {

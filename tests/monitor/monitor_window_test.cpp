@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QIcon>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -257,7 +259,13 @@ TEST_F(MonitorWindowTest, IsAWindowOfItsOwnThatStaysOnTopWithoutMinimiseOrMaximi
   EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Varnel Version 1.0"));
-  EXPECT_FALSE(window->windowIcon().isNull());
+  // Icon 128 in the sizes a window shows it at, each read.
+  const QIcon icon = window->windowIcon();
+  QList<QSize> sizes = icon.availableSizes();
+  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
+  EXPECT_EQ(sizes,
+            (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+  EXPECT_FALSE(icon.pixmap(48).toImage().isNull());
 }
 
 TEST_F(MonitorWindowTest, TheAboutBoxIsModalOverTheWindowAndEndsWithOk) {
