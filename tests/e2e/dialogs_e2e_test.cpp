@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTimer>
+#include <atomic>
 #include <csignal>
 #include <deque>
 #include <functional>
@@ -32,6 +33,30 @@ const QString MessageTitle = QStringLiteral("Varnel");
 QString q(std::string_view s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
+
+// The machine's clock, whose tick can be held where it stands: the live totals then show what
+// was stored, however long the keyboard takes on a loaded machine. The pauses stay real.
+class HoldableClock final : public Clock {
+ public:
+  void hold() {
+    heldAt_.store(real_.tick());
+    held_.store(true);
+  }
+
+  Tick tick() override { return held_.load() ? heldAt_.load() : real_.tick(); }
+  LocalDate today() override { return real_.today(); }
+  std::int64_t utcMs() override { return real_.utcMs(); }
+  void sleep(std::uint32_t ms) override { real_.sleep(ms); }
+  void waitFor(std::condition_variable& wake, std::unique_lock<std::mutex>& lock, std::uint32_t ms,
+               const std::function<bool()>& woken) override {
+    real_.waitFor(wake, lock, ms, woken);
+  }
+
+ private:
+  SystemClock real_;
+  std::atomic<Tick> heldAt_{0};
+  std::atomic<bool> held_{false};
+};
 
 // Acts on windows as they come up: each step waits for a window of its title, activates it and
 // runs. The polling returns between steps, so a dialog closed by one step can end its loop
@@ -124,7 +149,16 @@ class DialogsOnX : public testing::Test {
     return shown;
   }
 
-  SystemClock clock;
+  // The ended program ignores its commands: the window is not shown, in this process at once
+  // and so on the X server for a while after.
+  void expectEnded() {
+    monitor->command(command::showMonitor);
+    EXPECT_FALSE(monitor->window().isVisible()) << "the ended program showed its window";
+    EXPECT_FALSE(waitUntil(
+        [] { return !rig->windowsNamed(QStringLiteral("Varnel Version 1.0")).isEmpty(); }, 500));
+  }
+
+  HoldableClock clock;
   std::unique_ptr<Program> monitor;
 };
 
@@ -138,7 +172,7 @@ TEST_F(DialogsOnX, ExitWithoutPasswordSavesEverythingAndEndsTheLoopWithZero) {
         "AdvTimeI=", "Password=", "WinPos=", "ResetDayNext=", "TotalTimeP=77", "TotalTimeI="}) {
     EXPECT_TRUE(profile.contains(QString::fromLatin1(key))) << key << "\n" << profile.toStdString();
   }
-  EXPECT_FALSE(runsOn());
+  expectEnded();
 }
 
 TEST_F(DialogsOnX, AWrongPasswordKeepsItRunningTheRightOneEndsIt) {
@@ -191,14 +225,18 @@ TEST_F(DialogsOnX, ExitRightAfterAHangUpGetsTheGuardMessageAndRunsOn) {
 }
 
 // The format and the limit changed with the keyboard alone; the new limit lies under the net
-// total of a line that is up, so the next tick hangs it up.
+// total of a line that is up, so the next tick hangs it up. The clock stands from before the
+// line comes up, so its phone total stays the stored one while the keys are typed.
 TEST_F(DialogsOnX, SettingsByKeyboardTakeEffectAtOnceAndALowerLimitHangsUp) {
   start(
       "[Settings]\nObsTime=2\nFmtTime=0\n[Data]\nResetDayNext=20991201\nTotalTimeP=30\n"
       "TotalTimeI=600\n");
+  clock.hold();
   ASSERT_TRUE(mock->addDialUp("1", "gsm", 2));
   MonitorWindow& window = monitor->window();
-  ASSERT_TRUE(waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }));
+  ASSERT_TRUE(waitUntil([&] { return window.controlText(MonitorControl::netStatus) == "接続中"; }))
+      << "the line was " << (mock->activeRead("1") ? "" : "not ") << "read; the phone shows "
+      << window.controlText(MonitorControl::phoneStatus);
   WindowScript keys;
   keys.on(SettingsTitle, [] {
     // From OK: cancel, the reset day, the two units, the phone total and its button, the net
