@@ -12,6 +12,10 @@ using DateKey = std::uint32_t;
 
 enum class LineKind { phone, net };
 
+// Where a line was seen. The history stores it as its number: never renumber. Unknown where
+// its source could not tell.
+enum class LineSource : std::uint32_t { networkManager = 0, pppd = 1, unknown = 2 };
+
 // A network interface's received and transmitted bytes, as the kernel counts them since it was
 // made.
 struct ByteCounters {

@@ -110,9 +110,9 @@ class Program final : public QObject, public LineEventPoster, public CommandTarg
   IdleRule idle_{remote_, counters_, errorLog_};
   // Declared after everything it uses, so it is gone before they are.
   ConnectionWatcher watcher_{remote_, flags_, *this, clock_, messages_};
-  MonitorController controller_{
-      state_,
-      {clock_, store_, flags_, watcher_, line_, window_, timer_, &notices_, &history_, &idle_}};
+  MonitorController controller_{state_,
+                                {clock_, store_, flags_, watcher_, line_, window_, timer_,
+                                 &notices_, &history_, &idle_, &remote_}};
   // The exit, settings and 詳細設定 commands, with their dialogs over the window; the exit's last
   // step is the end.
   QtCommandHost commandHost_{messages_, [this] { return &window_.ensureBuilt(); },

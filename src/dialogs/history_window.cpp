@@ -4,11 +4,11 @@
 
 #include <QFile>
 #include <QFileDialog>
-#include <QHeaderView>
 #include <QPainter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "base/qt_text.h"
@@ -30,6 +30,15 @@ std::optional<std::uint64_t> costOf(const UnitPrices& prices,
   std::uint64_t yen = 0;
   for (const SessionRecord& s : calls) yen += costYen(s.rounded, s.unit, prices.of(s.kind));
   return yen;
+}
+
+std::vector<QStringList> toQt(const std::vector<std::vector<std::string>>& columns) {
+  std::vector<QStringList> out;
+  for (const std::vector<std::string>& texts : columns) {
+    QStringList& column = out.emplace_back();
+    for (const std::string& text : texts) column << toQString(text);
+  }
+  return out;
 }
 
 void setRow(QTreeWidgetItem& item, std::initializer_list<const std::string*> texts) {
@@ -152,6 +161,10 @@ void HistoryWindow::open() {
     layout->addWidget(chart_);
     connect(periodList(), &QTreeWidget::currentItemChanged, this,
             [this] { showPeriod(periodList()->indexOfTopLevelItem(periodList()->currentItem())); });
+    // Wide enough for any row from the start: an empty history shows whole headers, and rows
+    // that arrive do not move the columns.
+    fitColumns(*periodList(), toQt(widestPeriodTexts()));
+    fitColumns(*callList(), toQt(widestCallTexts()));
   }
   prices_ = loadUnitPrices(p_.profile);
   fillPeriods(0);
@@ -201,7 +214,6 @@ void HistoryWindow::fillPeriods(int keepRow) {
     auto* item = new QTreeWidgetItem(list);
     setRow(*item, {&t.dates, &t.phone, &t.net, &t.limit, &t.cut, &t.cost});
   }
-  list->header()->resizeSections(QHeaderView::ResizeToContents);
   const int row = std::min(keepRow, list->topLevelItemCount() - 1);
   list->setCurrentItem(list->topLevelItem(row));
   showPeriod(row);
@@ -222,7 +234,6 @@ void HistoryWindow::showPeriod(int row) {
     auto* item = new QTreeWidgetItem(list);
     setRow(*item, {&t.date, &t.start, &t.duration, &t.rounded, &t.connection, &t.ended, &t.cost});
   }
-  list->header()->resizeSections(QHeaderView::ResizeToContents);
   if (QTreeWidgetItem* item = periodList()->topLevelItem(row)) {
     const PeriodTexts t = periodTexts(period, p_.state.FmtTime, costOf(prices_, calls_));
     setRow(*item, {&t.dates, &t.phone, &t.net, &t.limit, &t.cut, &t.cost});
@@ -232,8 +243,17 @@ void HistoryWindow::showPeriod(int row) {
                   period.limit, period.watched);
 }
 
-bool HistoryWindow::saveCsv(const QString& path) {
-  const std::string csv = sessionsCsv(calls_, prices_, &localUtcOffset);
+bool HistoryWindow::saveCsv(const QString& path, CsvCalls calls) {
+  std::vector<SessionRecord> every;
+  if (calls == CsvCalls::everyPeriod) {
+    // Read here alone: the window holds only the chosen period's calls.
+    for (auto p = periods_.rbegin(); p != periods_.rend(); ++p) {
+      if (p->id == 0) continue;  // nothing stored in it yet
+      std::ranges::move(p_.store.sessions(p->id), std::back_inserter(every));
+    }
+  }
+  const std::string csv =
+      sessionsCsv(calls == CsvCalls::everyPeriod ? every : calls_, prices_, &localUtcOffset);
   QFile file(path);
   if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
       file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
@@ -245,11 +265,12 @@ bool HistoryWindow::saveCsv(const QString& path) {
 }
 
 void HistoryWindow::command(int controlId) {
-  if (controlId == id::saveCsv) {
+  if (controlId == id::saveCsv || controlId == id::saveAllCsv) {
     const QString path =
         QFileDialog::getSaveFileName(this, toQString(strings::history::SaveCsvCaption), QString(),
                                      toQString(strings::history::CsvFilter));
-    if (!path.isEmpty()) saveCsv(path);
+    if (path.isEmpty()) return;
+    saveCsv(path, controlId == id::saveCsv ? CsvCalls::chosenPeriod : CsvCalls::everyPeriod);
     return;
   }
   if (controlId == templates::IdCancel) {

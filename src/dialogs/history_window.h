@@ -59,8 +59,10 @@ class HistoryWindow final : public TemplateDialog {
   void showLiveTotals();
   void command(int id) override;
 
-  // Writes the chosen period's calls; false, with a message, when the file cannot be written.
-  bool saveCsv(const QString& path);
+  enum class CsvCalls { chosenPeriod, everyPeriod };
+  // Writes the calls of the chosen period, or of every period oldest first; false, with a
+  // message, when the file cannot be written.
+  bool saveCsv(const QString& path, CsvCalls calls = CsvCalls::chosenPeriod);
 
   QTreeWidget* periodList() const;
   QTreeWidget* callList() const;

@@ -12,6 +12,7 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -24,12 +25,14 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numeric>
 #include <span>
 
 #include "base/qt_text.h"
@@ -228,6 +231,34 @@ MotifHints motifHints(std::uint32_t windowStyle) {
     hints.decorations |= mwm::decorMenu;
   }
   return hints;
+}
+
+void fitColumns(QTreeWidget& list, std::span<const QStringList> widest) {
+  QHeaderView& header = *list.header();
+  QStyleOptionViewItem item;
+  item.initFrom(&list);
+  item.font = list.font();  // not set by initFrom; the style measures the text in it
+  item.features = QStyleOptionViewItem::HasDisplay;
+  const int columns = std::min(header.count(), static_cast<int>(widest.size()));
+  std::vector<int> widths;
+  for (int column = 0; column < columns; ++column) {
+    int width = header.sectionSizeHint(column);
+    for (const QString& text : widest[static_cast<std::size_t>(column)]) {
+      item.text = text;
+      width = std::max(
+          width, list.style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, {}, &list).width());
+    }
+    widths.push_back(width);
+  }
+  // The room beside a vertical scroll bar, which a long list shows.
+  const int room = list.contentsRect().width() -
+                   list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+  const int needed = std::accumulate(widths.begin(), widths.end(), 0);
+  header.setStretchLastSection(needed <= room);
+  header.setSectionResizeMode(QHeaderView::Interactive);
+  for (int column = 0; column < columns; ++column) {
+    header.resizeSection(column, widths[static_cast<std::size_t>(column)]);
+  }
 }
 
 QIcon resourceIcon(std::string_view number) {

@@ -55,6 +55,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 #include <QValidator>
 #include <cstddef>
 #include <cstdint>
@@ -73,6 +74,7 @@ class QFont;
 class QIcon;
 class QMoveEvent;
 class QShowEvent;
+class QTreeWidget;
 class QLineEdit;
 
 namespace varnel {
@@ -103,6 +105,11 @@ struct MotifHints {
   friend bool operator==(const MotifHints&, const MotifHints&) = default;
 };
 MotifHints motifHints(std::uint32_t windowStyle);
+// Gives each column of a list view the width of its header or of the widest of its texts, as
+// the list's style draws them in its font, so the columns neither cramp nor move as rows come.
+// The last column takes what the list has left; where the list cannot hold them all, every
+// column keeps its width and the list scrolls across.
+void fitColumns(QTreeWidget& list, std::span<const QStringList> widest);
 // Icon resource `number` (templates::AppIconText and the like) in every size it comes in.
 QIcon resourceIcon(std::string_view number);
 

@@ -99,4 +99,57 @@ CallTexts callTexts(const SessionRecord& s, std::uint32_t format, int offsetSeco
   return t;
 }
 
+namespace {
+
+constexpr std::uint64_t WidestCost = 9'999'999;
+constexpr std::uint32_t Formats[] = {TimeFormat::seconds, TimeFormat::minutes, TimeFormat::hours};
+
+// Adds a row's texts to the columns' candidates.
+template <class Texts>
+void addRow(std::vector<std::vector<std::string>>& columns, const Texts& texts,
+            std::initializer_list<std::string Texts::*> fields) {
+  columns.resize(fields.size());
+  std::size_t column = 0;
+  for (auto field : fields) columns[column++].push_back(texts.*field);
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> widestPeriodTexts() {
+  std::vector<std::vector<std::string>> columns;
+  for (const std::uint32_t format : Formats) {
+    for (const std::uint32_t watched : {WatchTarget::phone, WatchTarget::net}) {
+      for (const DateKey end : {DateKey{20261231}, DateKey{0}}) {
+        const PeriodRow p{0, 20261201, end, MaxSeconds, MaxSeconds, MaxSeconds, watched, true};
+        addRow(columns, periodTexts(p, format, WidestCost),
+               {&PeriodTexts::dates, &PeriodTexts::phone, &PeriodTexts::net, &PeriodTexts::limit,
+                &PeriodTexts::cut, &PeriodTexts::cost});
+      }
+    }
+  }
+  return columns;
+}
+
+std::vector<std::vector<std::string>> widestCallTexts() {
+  std::vector<std::vector<std::string>> columns;
+  for (const std::uint32_t format : Formats) {
+    for (const LineKind kind : {LineKind::phone, LineKind::net}) {
+      for (std::uint32_t ended = 0; ended <= static_cast<std::uint32_t>(SessionEnd::callCap);
+           ++ended) {
+        SessionRecord s;
+        s.kind = kind;
+        s.startUtcMs = 1'798'761'599'000;  // 2026/12/31 23:59:59 UTC
+        s.seconds = MaxSeconds;
+        s.rounded = MaxSeconds;
+        s.connection = std::string(20, 'x');
+        s.ended = static_cast<SessionEnd>(ended);
+        addRow(columns, callTexts(s, format, 0, WidestCost),
+               {&CallTexts::date, &CallTexts::start, &CallTexts::duration, &CallTexts::rounded,
+                &CallTexts::connection, &CallTexts::ended, &CallTexts::cost});
+      }
+    }
+  }
+  return columns;
+}
+
 }  // namespace varnel

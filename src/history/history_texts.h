@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "history/history_types.h"
 #include "history/record_rules.h"
@@ -32,5 +33,11 @@ struct CallTexts {
 // A row of a period's calls, dated in local time.
 CallTexts callTexts(const SessionRecord& call, std::uint32_t format, int offsetSeconds,
                     std::optional<std::uint64_t> costYen);
+
+// The widest texts each column of the two lists may show, column by column, whatever the time
+// format: the largest totals and costs, a closed and a running period's dates, every ending.
+// A connection's name has no bound: its column holds a name of twenty letters.
+std::vector<std::vector<std::string>> widestPeriodTexts();
+std::vector<std::vector<std::string>> widestCallTexts();
 
 }  // namespace varnel

@@ -19,10 +19,6 @@ enum class SessionEnd : std::uint32_t {
   callCap = 6,  // hung up by us at the cap of one call (MaxCallTime)
 };
 
-// Where the line was seen. Stored as its number: never renumber. Unknown where the line's
-// source was not told with its start.
-enum class LineSource : std::uint32_t { networkManager = 0, pppd = 1, unknown = 2 };
-
 // Wall-clock times are UTC milliseconds since 1970; durations come from the tick.
 struct SessionRecord {
   LineKind kind = LineKind::phone;

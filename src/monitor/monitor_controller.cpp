@@ -1,5 +1,6 @@
 #include "monitor/monitor_controller.h"
 
+#include <utility>
 #include <vector>
 
 #include "accounting/call_cap.h"
@@ -73,9 +74,14 @@ void MonitorController::onTick() {
   if (p_.notices) p_.notices->afterTick(s_, now, lineUp(), netUp(), periodBegun, cutOff, reason);
 }
 
-void MonitorController::recordOpen(LineKind kind, Tick at) {
+void MonitorController::recordOpen(LineKind kind, Tick at,
+                                   std::optional<ConnectionHandle> connection) {
   if (!p_.history) return;
-  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), {}, LineSource::unknown);
+  // Read from what the backend already holds: a session's start never waits on a service.
+  ConnectionName name;
+  if (p_.remote && connection) name = p_.remote->nameOf(*connection);
+  p_.history->opened(kind, at, p_.clock.tick(), p_.clock.utcMs(), std::move(name.name),
+                     name.source);
 }
 
 void MonitorController::recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending) {
@@ -84,9 +90,9 @@ void MonitorController::recordClose(LineKind kind, Tick at, std::optional<Sessio
                      ending);
 }
 
-void MonitorController::onLineUp(Tick seenAt) {
+void MonitorController::onLineUp(Tick seenAt, std::optional<ConnectionHandle> connection) {
   s_.meter.openSession(LineKind::phone, seenAt);
-  recordOpen(LineKind::phone, seenAt);
+  recordOpen(LineKind::phone, seenAt, connection);
   s_.texts.phoneStatusText = strings::InCall;
   s_.texts.netStatusText = strings::NotConnected;
   p_.window.refreshTexts(s_.texts);
@@ -103,9 +109,9 @@ void MonitorController::onLineDown(Tick seenAt) {
   recordClose(LineKind::phone, seenAt);
 }
 
-void MonitorController::onNetUp(Tick seenAt) {
+void MonitorController::onNetUp(Tick seenAt, std::optional<ConnectionHandle> connection) {
   s_.meter.openSession(LineKind::net, seenAt);
-  recordOpen(LineKind::net, seenAt);
+  recordOpen(LineKind::net, seenAt, connection);
   if (p_.idle) p_.idle->restart();
   s_.texts.netStatusText = strings::Connected;
   p_.window.refreshTexts(s_.texts);
@@ -122,13 +128,13 @@ void MonitorController::onNetDown(Tick seenAt) {
 void MonitorController::handle(LineEvent e) {
   switch (e.kind) {
     case LineEvent::Kind::LineUp:
-      onLineUp(e.seenAt);
+      onLineUp(e.seenAt, e.connection);
       break;
     case LineEvent::Kind::LineDown:
       onLineDown(e.seenAt);
       break;
     case LineEvent::Kind::NetUp:
-      onNetUp(e.seenAt);
+      onNetUp(e.seenAt, e.connection);
       break;
     case LineEvent::Kind::NetDown:
       onNetDown(e.seenAt);

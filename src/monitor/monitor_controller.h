@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "accounting/display_texts.h"
 #include "framework/clock.h"
@@ -60,6 +61,8 @@ class MonitorController {
     HistoryRecorder* history = nullptr;
     // The idle hang-up; none for a monitor without it.
     IdleRule* idle = nullptr;
+    // Names each session's connection in the history; none, and they go unnamed.
+    RemoteAccess* remote = nullptr;
   };
 
   MonitorController(MonitorState& state, Parts parts) : s_(state), p_(parts) {}
@@ -67,9 +70,10 @@ class MonitorController {
   void startUp();
   void onTick();
   // Each at the tick at which the watcher saw the transition, not the tick of its handling.
-  void onLineUp(Tick seenAt);
+  // `connection`: the first connection at that moment, whose name the history keeps.
+  void onLineUp(Tick seenAt, std::optional<ConnectionHandle> connection = std::nullopt);
   void onLineDown(Tick seenAt);
-  void onNetUp(Tick seenAt);
+  void onNetUp(Tick seenAt, std::optional<ConnectionHandle> connection = std::nullopt);
   void onNetDown(Tick seenAt);
   void handle(LineEvent e);
   // `ending` tells the history why a call still running closes: the exit command or a signal.
@@ -80,7 +84,7 @@ class MonitorController {
   bool netUp() const { return p_.flags.netUp.load() != 0; }
   // A session that closed at `at` goes into the history, after its total was stored.
   void recordClose(LineKind kind, Tick at, std::optional<SessionEnd> ending = std::nullopt);
-  void recordOpen(LineKind kind, Tick at);
+  void recordOpen(LineKind kind, Tick at, std::optional<ConnectionHandle> connection);
   void showDuration(std::uint32_t seconds, std::string& text) const {
     formatDuration(s_.FmtTime, seconds, text);
   }

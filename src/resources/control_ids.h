@@ -67,6 +67,7 @@ inline constexpr int periods = 1101;
 inline constexpr int calls = 1102;
 inline constexpr int chart = 1103;
 inline constexpr int saveCsv = 1104;
+inline constexpr int saveAllCsv = 1105;
 }  // namespace HistoryControl
 
 // Template 131, the password dialog.

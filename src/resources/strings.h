@@ -211,6 +211,7 @@ inline constexpr std::string_view PeriodsHead = "期間\t電話\tネット\t上�
 inline constexpr std::string_view CallsHead =
     "日付\t開始\t接続時間\t繰り上げ後\t接続名\t終了\t料金(目安)";
 inline constexpr std::string_view SaveCsv = "CSVで保存...";
+inline constexpr std::string_view SaveAllCsv = "すべての期間をCSVで保存...";
 inline constexpr std::string_view SaveCsvCaption = "CSVで保存";
 inline constexpr std::string_view CsvFilter = "CSV (*.csv)";
 inline constexpr std::string_view Running = "(集計中)";

@@ -226,6 +226,8 @@ inline constexpr std::array historyWindow{
             160, 372, 92},
     Control{HistoryControl::saveCsv, Kind::pushButton, tabStop, strings::history::SaveCsv, 4, 256,
             64, 16},
+    Control{HistoryControl::saveAllCsv, Kind::pushButton, tabStop, strings::history::SaveAllCsv, 72,
+            256, 108, 16},
     Control{IdCancel, Kind::defaultPushButton, tabStop, s::Close, 332, 256, 44, 16},
 };
 

@@ -112,7 +112,7 @@ void ConnectionWatcher::pollOnce() {
   const Enumeration e = remote_.enumerate();
   if (e.rc != 0) return;
   const Tick seenAt = clock_.tick();
-  const auto post = [&](Kind kind) { poster_.post({kind, seenAt}); };
+  const auto post = [&](Kind kind) { poster_.post({kind, seenAt, e.first}); };
   // A first link the last look did not find, as with quick redials: the call ended and a new one
   // began, however little was seen of either. One that was there (the next one moved up) is the
   // same call going on.

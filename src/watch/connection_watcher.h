@@ -29,6 +29,8 @@ struct LineEvent {
   };
   Kind kind;
   Tick seenAt;
+  // LineUp and NetUp: the first connection of the look that saw it come up.
+  ConnectionHandle connection = 0;
 };
 
 // Delivers a line event to the monitor's thread; called on the watcher thread. Line events

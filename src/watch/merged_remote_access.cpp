@@ -93,6 +93,10 @@ ConnectionStatus MergedRemoteAccess::status(ConnectionHandle handle) {
   return sourceOf(handle).status(handle & ~OtherSourceBit);
 }
 
+ConnectionName MergedRemoteAccess::nameOf(ConnectionHandle handle) {
+  return sourceOf(handle).nameOf(handle & ~OtherSourceBit);
+}
+
 void MergedRemoteAccess::hangUp(ConnectionHandle handle) {
   sourceOf(handle).hangUp(handle & ~OtherSourceBit);
 }

@@ -42,6 +42,8 @@ class MergedRemoteAccess final : public RemoteAccess {
   Enumeration enumerate() override;
   ConnectionStatus status(ConnectionHandle handle) override;
   void hangUp(ConnectionHandle handle) override;
+  // As the handle's source names it.
+  ConnectionName nameOf(ConnectionHandle handle) override;
   std::optional<std::string> interfaceOf(ConnectionHandle handle) override;
   // One attempt, unless a link of either source is already up or dialling (a second request
   // would redial or fight the first for the line): the preferred source's, and the other's only

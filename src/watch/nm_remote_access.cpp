@@ -108,6 +108,12 @@ Enumeration NmRemoteAccess::enumerate() {
   return snapshot_.enumerate();
 }
 
+ConnectionName NmRemoteAccess::nameOf(ConnectionHandle handle) {
+  auto id = snapshot_.idOf(handle);
+  if (!id) return {};
+  return {std::move(*id), LineSource::networkManager};
+}
+
 ConnectionStatus NmRemoteAccess::status(ConnectionHandle handle) {
   return snapshot_.status(handle);
 }
@@ -319,6 +325,8 @@ void NmRemoteAccess::loadEntry(const QString& path) {
       return;
     }
     const std::string key = path.toStdString();
+    snapshot_.setId(handle, key,
+                    stringValue(properties->value(QStringLiteral("Id"))).toStdString());
     changed(
         snapshot_.setState(handle, key, stateValue(properties->value(QStringLiteral("State")))));
     const std::string type = stringValue(properties->value(QStringLiteral("Type"))).toStdString();

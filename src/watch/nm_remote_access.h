@@ -61,6 +61,8 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   // Any thread; read the snapshot only.
   Enumeration enumerate() override;
   ConnectionStatus status(ConnectionHandle handle) override;
+  // The active connection's Id, as its first read found it.
+  ConnectionName nameOf(ConnectionHandle handle) override;
   // The owning thread; each sends its request and returns at once.
   void hangUp(ConnectionHandle handle) override;
   // Activates the most recently used stored dial-up profile, unless a dial-up connection is

@@ -53,6 +53,13 @@ std::optional<std::string> NmSnapshot::pathOf(ConnectionHandle handle) const {
   return it->second.path;
 }
 
+std::optional<std::string> NmSnapshot::idOf(ConnectionHandle handle) const {
+  std::lock_guard lock(mutex_);
+  const auto it = entries_.find(handle);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.id;
+}
+
 std::vector<NmSnapshot::Listed> NmSnapshot::dialUp() const {
   std::lock_guard lock(mutex_);
   std::vector<Listed> out;
@@ -136,6 +143,11 @@ bool NmSnapshot::setDialUp(ConnectionHandle handle, const std::string& path, boo
       e->dialUp = dialUp;
     }
   });
+}
+
+void NmSnapshot::setId(ConnectionHandle handle, const std::string& path, std::string id) {
+  std::lock_guard lock(mutex_);
+  if (Entry* e = find(handle, path)) e->id = std::move(id);
 }
 
 bool NmSnapshot::drop(ConnectionHandle handle, const std::string& path) {

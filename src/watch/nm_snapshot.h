@@ -34,6 +34,8 @@ class NmSnapshot {
   // Whether a dial-up connection is listed, in any state.
   bool dialUpActive() const;
   std::optional<std::string> pathOf(ConnectionHandle handle) const;
+  // The profile id the connection was read with (empty until then); nothing for one not listed.
+  std::optional<std::string> idOf(ConnectionHandle handle) const;
   // The dial-up connections, oldest first.
   std::vector<Listed> dialUp() const;
 
@@ -57,6 +59,8 @@ class NmSnapshot {
   bool setState(ConnectionHandle handle, const std::string& path,
                 std::optional<std::uint32_t> state);
   bool setDialUp(ConnectionHandle handle, const std::string& path, bool dialUp);
+  // Changes nothing a poll sees.
+  void setId(ConnectionHandle handle, const std::string& path, std::string id);
   bool drop(ConnectionHandle handle, const std::string& path);
 
  private:
@@ -66,6 +70,7 @@ class NmSnapshot {
     bool dialUp = false;
     bool stateKnown = false;
     std::uint32_t state = 0;
+    std::string id{};
   };
   struct View {
     Enumeration e;

@@ -74,7 +74,14 @@ bool PppdProcessTable::classify(pid_t pid, Process& process) {
     unreadable_ = true;
     return false;
   }
-  process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+  // A real pppd has at least its program's name there; empty, the exec has given the process its
+  // new name but not yet its arguments, so that NetworkManager's plugin cannot be seen.
+  if (text_.empty()) {
+    process.kind = Kind::MidExec;
+  } else {
+    process.kind = pppd::loadsNetworkManagerPlugin(text_) ? Kind::NetworkManagers : Kind::Link;
+    if (process.kind == Kind::Link) process.peer = pppd::peerOf(text_);
+  }
   return true;
 }
 
@@ -84,6 +91,7 @@ std::optional<pid_t> PppdProcessTable::lastPid() {
 }
 
 bool PppdProcessTable::refresh(Process& process) {
+  if (process.kind == Kind::MidExec) return classify(process.pid, process);
   if (process.looksLeft == 0) return true;
   const std::uint8_t left = --process.looksLeft;
   if (left != 0 && !rereadFresh_) return true;
@@ -184,13 +192,25 @@ bool PppdProcessTable::runs(ConnectionHandle handle) {
          stat->startTime == pppd::startTimeOf(handle);
 }
 
-void PppdProcessTable::forget(ConnectionHandle handle) {
+std::vector<PppdProcessTable::Process>::const_iterator PppdProcessTable::find(
+    ConnectionHandle handle) const {
   const pid_t pid = pppd::pidOf(handle);
   const auto it = std::lower_bound(processes_.begin(), processes_.end(), pid,
                                    [](const Process& p, pid_t wanted) { return p.pid < wanted; });
   if (it == processes_.end() || it->pid != pid || it->startTime != pppd::startTimeOf(handle)) {
-    return;
+    return processes_.end();
   }
+  return it;
+}
+
+std::string PppdProcessTable::peerOf(ConnectionHandle handle) const {
+  const auto it = find(handle);
+  return it != processes_.end() && it->kind == Kind::Link ? it->peer : std::string();
+}
+
+void PppdProcessTable::forget(ConnectionHandle handle) {
+  const auto it = find(handle);
+  if (it == processes_.end()) return;
   processes_.erase(it);
   std::erase(links_, handle);
   scanned_ = false;

@@ -11,6 +11,10 @@
 // its links' stat files. The whole list of processes is read at the first look, after a burst of
 // starts, when the PIDs wrap, and every PppdListingEvery looks to forget what has ended.
 //
+// A pppd caught in its exec has its new name but its command line is not laid out yet (it reads
+// empty), so whether it is NetworkManager's cannot be told: it is no link, and is read again at
+// each look until its command line is there.
+//
 // What is known of a process from elsewhere (that it has ended, or its PID names another one
 // now) goes in through forget(), and the next look reads it afresh.
 //
@@ -49,23 +53,29 @@ class PppdProcessTable {
   std::uint32_t look(bool rereadFresh = false);
   // The links the last successful look found, by PID.
   const std::vector<ConnectionHandle>& links() const { return links_; }
-  // Whether the last look found any pppd, NetworkManager's included.
+  // Whether the last look found any pppd, NetworkManager's and one caught in its exec included.
   bool pppdRuns() const;
   // Whether the handle's pppd still runs and is still the same process; reads its stat file.
   bool runs(ConnectionHandle handle);
   // The handle's process has ended or its PID is another's now: forgets it, and has the next look
   // list every process, to read afresh whatever holds the PID.
   void forget(ConnectionHandle handle);
+  // The peer the handle's command line dials, as read when its process was first seen; empty
+  // where it names none, or the handle is not a link the table knows.
+  std::string peerOf(ConnectionHandle handle) const;
 
  private:
-  enum class Kind : std::uint8_t { Other, Link, NetworkManagers };
+  // MidExec: a pppd whose command line is not there yet, so whose it is cannot be told.
+  enum class Kind : std::uint8_t { Other, Link, NetworkManagers, MidExec };
   struct Process {
     pid_t pid = 0;
     Kind kind = Kind::Other;
     std::uint8_t looksLeft = 0;   // looks until another program is read once more
     std::uint64_t startTime = 0;  // of a pppd
+    std::string peer{};           // of a link
   };
 
+  std::vector<Process>::const_iterator find(ConnectionHandle handle) const;
   std::optional<pid_t> lastPid();
   // Reads the PIDs handed out since the last look, and the processes due for their second look;
   // false when a full listing is needed instead.
@@ -78,7 +88,7 @@ class PppdProcessTable {
   // read (which sets unreadable_).
   bool classify(pid_t pid, Process& process);
   // Counts down a process seen as another program, and reads it again when due (or rereadFresh_);
-  // false when it has gone, or is a pppd that cannot be read.
+  // reads one caught mid-exec again. False when it has gone, or is a pppd that cannot be read.
   bool refresh(Process& process);
   std::string processFile(pid_t pid, const char* name) const;
 

@@ -137,6 +137,14 @@ ConnectionStatus PppdRemoteAccess::status(ConnectionHandle handle) {
   return {0, *up};
 }
 
+ConnectionName PppdRemoteAccess::nameOf(ConnectionHandle handle) {
+  std::lock_guard lock(mutex_);
+  if (!stillRuns(handle)) return {};
+  std::string name = table_.peerOf(handle);
+  if (name.empty()) name = linkInterface(handle);
+  return {std::move(name), LineSource::pppd};
+}
+
 std::optional<std::string> PppdRemoteAccess::interfaceOf(ConnectionHandle handle) {
   std::lock_guard lock(mutex_);
   if (!stillRuns(handle)) return std::string();

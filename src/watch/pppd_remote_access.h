@@ -109,6 +109,8 @@ class PppdRemoteAccess final : public RemoteAccess {
   // the last PppdFreshLooks looks; else NoTimedLook while the watch tells the listener, and
   // PppdSlowIntervalMs (a pppd installed) or PppdAbsentIntervalMs (none) where it cannot.
   std::uint32_t pollIntervalMs() override;
+  // The peer its command line calls, or else its interface (none while it dials).
+  ConnectionName nameOf(ConnectionHandle handle) override;
 
  private:
   Enumeration enumerateLocked();

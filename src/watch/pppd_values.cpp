@@ -83,6 +83,21 @@ bool loadsNetworkManagerPlugin(std::string_view commandLine) {
   return false;
 }
 
+std::string_view peerOf(std::string_view commandLine) {
+  std::string_view peer;
+  bool afterCall = false;
+  // The first argument is the program itself.
+  for (bool program = true; !commandLine.empty(); program = false) {
+    const auto end = commandLine.find('\0');
+    const std::string_view argument = commandLine.substr(0, end);
+    if (afterCall) peer = argument;
+    afterCall = !program && !afterCall && argument == "call";
+    if (end == std::string_view::npos) break;
+    commandLine.remove_prefix(end + 1);
+  }
+  return peer;
+}
+
 std::optional<pid_t> parseThreadGroup(std::string_view status) {
   return number<pid_t>(skipBlanks(statusFields(status, "\nTgid:")));
 }

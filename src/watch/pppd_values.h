@@ -29,6 +29,10 @@ bool isPppd(const ProcessStat& stat);
 // the channel through which NetworkManager follows a link it started, and lists as its own.
 bool loadsNetworkManagerPlugin(std::string_view commandLine);
 
+// The peer a command line dials: the argument after its last `call` (pppd reads every call's
+// options, the last one's after the others); empty where there is none.
+std::string_view peerOf(std::string_view commandLine);
+
 // The process a task belongs to: the Tgid line of /proc/<pid>/status. A thread's differs from
 // its own ID.
 std::optional<pid_t> parseThreadGroup(std::string_view status);

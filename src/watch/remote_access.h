@@ -9,6 +9,8 @@
 #include <span>
 #include <string>
 
+#include "accounting/types.h"
+
 namespace varnel {
 
 using ConnectionHandle = std::uint64_t;
@@ -75,6 +77,13 @@ struct ConnectionStatus {
   bool connected = false;
 };
 
+// What a connection is called where it was seen: its NetworkManager profile's id, or its pppd
+// peer or interface.
+struct ConnectionName {
+  std::string name;
+  LineSource source = LineSource::unknown;
+};
+
 // Hears how the service answered a request to hang up or to connect. Called on the thread that
 // owns the backend (the monitor's).
 class HangUpListener {
@@ -122,6 +131,12 @@ class RemoteAccess {
   // NoTimedLook while the backend will tell the listener when to look. One that knows nothing of
   // its can appear for a while says so, and spares the machine the wake-ups.
   virtual std::uint32_t pollIntervalMs() { return WatchIntervalMs; }
+  // What the connection is called, from what was read of it already: no round trip to a
+  // service. Nothing known for a connection that has gone, or a backend that cannot tell.
+  virtual ConnectionName nameOf(ConnectionHandle handle) {
+    (void)handle;
+    return {};
+  }
   // The network interface that carries the connection's traffic (ppp0, wwan0), whose byte
   // counters tell whether the line is idle. Nothing while it is still being found out (ask again
   // at the next tick); an empty name when the connection has none or the backend cannot tell.

@@ -1,8 +1,8 @@
 // Opens the settings dialog on the longest values of its fields, with "time-entry" its time
 // entry over it (999 hours 59 minutes 59 seconds), with "password" the password dialog, or with
 // "advanced" 詳細設定 on the longest values of its fields, or with "history" the history window
-// on a month of calls, and leaves them open for a screenshot. Not a test;
-// tests/dialogs/screenshots.sh runs it.
+// on a month of calls (with "history-empty" on none), and leaves them open for a screenshot. Not a
+// test; tests/dialogs/screenshots.sh runs it.
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
@@ -23,9 +23,10 @@ int main(int argc, char** argv) {
   app.setApplicationName(QStringLiteral("Varnel"));
   const bool timeEntry = argc > 1 && std::strcmp(argv[1], "time-entry") == 0;
   varnel::QtMessageBox messages;
-  if (argc > 1 && std::strcmp(argv[1], "history") == 0) {
+  const bool emptyHistory = argc > 1 && std::strcmp(argv[1], "history-empty") == 0;
+  if (emptyHistory || (argc > 1 && std::strcmp(argv[1], "history") == 0)) {
     varnel::MemoryHistoryStore store;
-    varnel::fixture::fillMonth(store);
+    if (!emptyHistory) varnel::fixture::fillMonth(store);
     varnel::test::FakeClock clock;
     clock.date = varnel::fixture::Today;
     varnel::MonitorState state;

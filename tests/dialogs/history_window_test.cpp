@@ -137,5 +137,33 @@ TEST_F(HistoryWindowTest, CsvOfTheChosenPeriod) {
   EXPECT_EQ(messages.shown.size(), 1u);
 }
 
+// The chosen period's calls, or every period's oldest first, whichever period is chosen.
+TEST_F(HistoryWindowTest, CsvOfEveryPeriodOrOfTheChosenOne) {
+  window.open();
+  window.periodList()->setCurrentItem(window.periodList()->topLevelItem(1));
+  QTemporaryDir dir;
+  const auto rows = [&](HistoryWindow::CsvCalls which) {
+    const QString path = dir.filePath("calls.csv");
+    EXPECT_TRUE(window.saveCsv(path, which));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return QString::fromUtf8(file.readAll().mid(3)).split("\r\n", Qt::SkipEmptyParts);
+  };
+  const QString november = "電話,2026-11-11T00:00:00+09:00,";
+  const QStringList chosen = rows(HistoryWindow::CsvCalls::chosenPeriod);
+  ASSERT_EQ(chosen.size(), 2);
+  EXPECT_TRUE(chosen[1].startsWith(november)) << chosen[1].toStdString();
+
+  const QStringList every = rows(HistoryWindow::CsvCalls::everyPeriod);
+  ASSERT_EQ(every.size(), calls + 2);
+  EXPECT_EQ(every[0], chosen[0]);
+  EXPECT_TRUE(every[1].startsWith(november)) << every[1].toStdString();
+  EXPECT_TRUE(every[2].startsWith("電話,2026-12-01T20:00:00+09:00,")) << every[2].toStdString();
+  EXPECT_TRUE(every.last().startsWith("ネット,2026-12-23T21:00:15+09:00,"))
+      << every.last().toStdString();
+  // The window goes on showing the chosen period's calls.
+  EXPECT_EQ(window.callList()->topLevelItemCount(), 1);
+}
+
 }  // namespace
 }  // namespace varnel

@@ -398,7 +398,8 @@ TEST_F(FromTheTray, TwoCallsShowInTheHistoryAndItsCsv) {
   start("[Settings]\nAdvTimeP=180\n[Data]\nResetDayNext=20991201\n");
   for (std::uint32_t call = 1; call <= 2; ++call) {
     // A call that dials and never connects: phone time only, one session each.
-    ASSERT_TRUE(mock->addDialUp("1", "gsm", 1));
+    const QString profile = mock->addProfile(QStringLiteral("プロバイダ%1").arg(call), "gsm", 0);
+    ASSERT_TRUE(mock->addActive("1", profile, 1));
     quietFor(1500);  // the call lasts a second and a half
     ASSERT_TRUE(mock->remove("1"));
     ASSERT_TRUE(waitUntil([&] {
@@ -417,7 +418,8 @@ TEST_F(FromTheTray, TwoCallsShowInTheHistoryAndItsCsv) {
   ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
   const QStringList rows = QString::fromUtf8(bytes.mid(3)).split("\r\n", Qt::SkipEmptyParts);
   ASSERT_EQ(rows.size(), 3) << bytes.toStdString();
-  for (const QString& r : rows.mid(1)) {
+  for (qsizetype call = 1; call < rows.size(); ++call) {
+    const QString& r = rows[call];
     const QStringList f = r.split(',');
     ASSERT_EQ(f.size(), 9) << r.toStdString();
     EXPECT_EQ(f[0], "電話");
@@ -425,6 +427,8 @@ TEST_F(FromTheTray, TwoCallsShowInTheHistoryAndItsCsv) {
     EXPECT_GE(f[3].toInt(), 1) << r.toStdString();
     EXPECT_LE(f[3].toInt(), 3) << r.toStdString();
     EXPECT_EQ(f[4], "180");
+    EXPECT_EQ(f[6], QStringLiteral("プロバイダ%1").arg(call));
+    EXPECT_EQ(f[7], "NetworkManager");
     EXPECT_EQ(f[8], "通常");
   }
 }

@@ -5,13 +5,16 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <memory>
 #include <string>
 #include <vector>
@@ -217,7 +220,7 @@ TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
   QDialog plain;
   plain.setFont(dialog.font());
   plain.setFixedSize(dialog.size());
-  const int ids[] = {mc::phoneStatus, mc::phoneTime, mc::netStatus,
+  const int ids[] = {mc::phoneStatus, mc::phoneTime,   mc::netStatus,
                      mc::netTime,     mc::watchTarget, mc::limitTime};
   std::vector<QLineEdit*> framed;
   QRect fields;
@@ -385,6 +388,33 @@ TEST(TemplateDialog, AControlsTextIsReplacedOnlyWhenItDiffers) {
 }
 
 // Typing and pasting into limited fields: what does not fit is dropped from the insertion.
+// A list that holds its columns gives the rest to the last; one that cannot keeps every width
+// and scrolls across.
+TEST(FitColumns, TheLastTakesTheRestOrTheListScrollsAcross) {
+  struct Case {
+    int listWidth;
+    bool scrolls;
+  };
+  for (const Case c : {Case{600, false}, Case{120, true}}) {
+    SCOPED_TRACE(c.listWidth);
+    QTreeWidget list;
+    list.setHeaderLabels({"a", "b", "c"});
+    list.resize(c.listWidth, 120);
+    const std::vector<QStringList> widest{{"2026/12/01"}, {"999時間 59分 59秒", "x"}, {"9円"}};
+    fitColumns(list, widest);
+    list.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
+    const QFontMetrics metrics(list.font());
+    QHeaderView& header = *list.header();
+    for (int column = 0; column < 3; ++column) {
+      EXPECT_GT(header.sectionSize(column),
+                metrics.horizontalAdvance(widest[static_cast<std::size_t>(column)].front()));
+    }
+    EXPECT_GE(header.sectionViewportPosition(2) + header.sectionSize(2), list.viewport()->width());
+    EXPECT_EQ(list.horizontalScrollBar()->isVisible(), c.scrolls);
+  }
+}
+
 TEST(FieldValidator, LimitsTypingAndPastingToTheField) {
   FakeMessageBox messages;
   struct Case {

@@ -547,6 +547,28 @@ TEST_F(ControllerWithHistory, ACallIsRecordedFromItsStampsWhenEachSessionCloses)
   EXPECT_EQ(historyStore.periodRows[0].start, 20010401u);
 }
 
+// Each session is named as its event names the connection, when it opens: a later change of
+// the first connection does not rename it.
+TEST_F(ControllerWithHistory, EachSessionKeepsTheNameOfTheConnectionItOpenedOn) {
+  MonitorController named{
+      state,
+      {clock, store, flags, watcher, line, window, timer, nullptr, &recorder, nullptr, &remote}};
+  state.period = {1, 20010501};
+  remote.names[7] = {"isp", LineSource::pppd};
+  remote.names[8] = {"プロバイダA", LineSource::networkManager};
+  named.handle({LineEvent::Kind::LineUp, clock.now, 7});
+  named.handle({LineEvent::Kind::NetUp, clock.now, 8});
+  remote.names.clear();
+  named.handle({LineEvent::Kind::NetDown, clock.now + 1000, 0});
+  named.handle({LineEvent::Kind::LineDown, clock.now + 1000, 0});
+
+  ASSERT_EQ(sessions().size(), 2u);
+  EXPECT_EQ(sessions()[0].connection, "プロバイダA");
+  EXPECT_EQ(sessions()[0].source, LineSource::networkManager);
+  EXPECT_EQ(sessions()[1].connection, "isp");
+  EXPECT_EQ(sessions()[1].source, LineSource::pppd);
+}
+
 TEST_F(ControllerWithHistory, ACallCutAtTheLimitIsMarkedAndSoIsItsPeriod) {
   state.period = {1, 20010501};
   state.meter.ObsTime = WatchTarget::phone;

@@ -168,6 +168,10 @@ TEST_P(TwoLooks, AFirstLinkTheLastLookDidNotFindIsANewCall) {
     const bool up = p.event.kind == N::LineUp || p.event.kind == N::NetUp;
     const bool line = p.event.kind == N::LineUp || p.event.kind == N::LineDown;
     EXPECT_EQ(line ? p.lineUp : p.netUp, up ? 0u : 1u);  // posted before its flag changes
+    // The new call is named by the link it came up on.
+    if (up) {
+      EXPECT_EQ(p.event.connection, c.after.first) << p.event.kind;
+    }
   }
 }
 

@@ -74,6 +74,11 @@ class FakeRemote final : public RemoteAccess {
   void setHangUpListener(HangUpListener* l) override { listener = l; }
   bool setChangeListener(ChangeListener*) override { return tells; }
   std::uint32_t pollIntervalMs() override { return intervalMs; }
+  ConnectionName nameOf(ConnectionHandle handle) override {
+    std::lock_guard lock(m_);
+    const auto it = names.find(handle);
+    return it == names.end() ? ConnectionName{} : it->second;
+  }
   // What `interfaces` holds for the handle; none for one it does not hold.
   std::optional<std::string> interfaceOf(ConnectionHandle handle) override {
     std::lock_guard lock(m_);
@@ -98,6 +103,7 @@ class FakeRemote final : public RemoteAccess {
   std::mutex m_;
   Enumeration enumeration{1, 0, 0};
   std::map<ConnectionHandle, ConnectionStatus> statuses;
+  std::map<ConnectionHandle, ConnectionName> names;
   std::map<ConnectionHandle, std::optional<std::string>> interfaces;
   std::vector<ConnectionHandle> statusAsked;
   std::vector<ConnectionHandle> hungUp;

@@ -176,6 +176,11 @@ TEST(MergedView, HandlesAndRefusalsReachTheirSource) {
     other.setStatus(7, {0, false});
     EXPECT_TRUE(view.status(7).connected);
     EXPECT_FALSE(view.status(Other | 7).connected);
+    preferred.names[7] = {"isp", LineSource::networkManager};
+    other.names[7] = {"provider", LineSource::pppd};
+    EXPECT_EQ(view.nameOf(7).name, "isp");
+    EXPECT_EQ(view.nameOf(Other | 7).name, "provider");
+    EXPECT_EQ(view.nameOf(Other | 7).source, LineSource::pppd);
     preferred.interfaces[7] = "wwan0";
     other.interfaces[7] = "ppp0";
     other.interfaces[8] = std::nullopt;

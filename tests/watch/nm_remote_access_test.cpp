@@ -262,7 +262,23 @@ TEST_F(NmBackendTest, BluetoothCountsOnlyAsDialUpNetworking) {
   EXPECT_EQ(mock.deactivateCalls(), QStringList{NmMock::activePath("5")});
 }
 
-// A profile NetworkManager will not show us (another user's private one) is skipped, and so is
+// Each connection is named by its profile's id from its first read, a Bluetooth one's too; one
+// that has gone is named by nothing.
+TEST_F(NmBackendTest, AConnectionIsNamedByItsProfilesId) {
+  ASSERT_TRUE(mock.addActive("8", mock.addProfile("プロバイダA", "gsm", 0), Activating));
+  ASSERT_TRUE(mock.addActive("9", mock.addProfile("携帯", "bluetooth", 0, "dun"), Activated));
+  open(SignalsOnly);
+  ASSERT_TRUE(settlesTo(2, "8"));
+  EXPECT_EQ(backend->nameOf(8).name, "プロバイダA");
+  EXPECT_EQ(backend->nameOf(8).source, LineSource::networkManager);
+  EXPECT_EQ(backend->nameOf(9).name, "携帯");
+
+  ASSERT_TRUE(mock.remove("8"));
+  ASSERT_TRUE(settlesTo(1, "9"));
+  EXPECT_EQ(backend->nameOf(8).source, LineSource::unknown);
+  EXPECT_EQ(backend->nameOf(8).name, "");
+}
+
 // an active connection of it; neither fails the service.
 TEST_F(NmBackendTest, AnObjectRefusedToUsIsSkippedAlone) {
   const QString hidden = mock.addProfile("private", "bluetooth", 0, "dun");

@@ -72,10 +72,15 @@ class PppdFakeRoot final : public PppdFiles {
                              "\nUmask:\t0022\nState:\tS (sleeping)\nTgid:\t" + p +
                              "\nNgid:\t0\nPid:\t" + p + "\nPPid:\t1\nTracerPid:\t0\nUid:\t1000\t" +
                              u + '\t' + u + '\t' + u + "\nGid:\t1000\t1000\t1000\t1000\n");
+    setCommandLine(pid, arguments);
+    put("/proc/loadavg", "0.08 0.03 0.01 1/180 " + p + "\n");
+  }
+  // Its /proc/<pid>/cmdline alone. Empty, it is as an exec shows it after the process has taken
+  // its program's name and before its arguments are laid out.
+  void setCommandLine(pid_t pid, const std::vector<std::string>& arguments) {
     std::string line;
     for (const auto& a : arguments) line += a + '\0';
-    put(dir + "/cmdline", line);
-    put("/proc/loadavg", "0.08 0.03 0.01 1/180 " + p + "\n");
+    put(processDir(pid) + "/cmdline", line);
   }
   // A thread of `process`, seen under its own ID: it has its process's name.
   void addThread(pid_t tid, pid_t process, std::string_view name, std::uint64_t startTime) {

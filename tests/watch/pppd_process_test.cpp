@@ -3,7 +3,8 @@
 //
 // The stand-in pppd carries NetworkManager's plugin on its command line, so that every other
 // program of ours running on this machine meanwhile (the program's own tests) leaves it alone;
-// the test hangs it up by the handle the backend gives a process.
+// the test hangs it up by the handle the backend gives a process. The backend is shown a /proc of
+// the stand-in alone, in a temporary folder, so that no other process of the machine counts.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -41,16 +42,44 @@ std::string readAll(const std::string& path) {
 class StandInPppd : public testing::Test {
  protected:
   void SetUp() override {
+    char pattern[] = "/tmp/varnel-pppd-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    // Passable to all: the refused hang-up reads through it as another user.
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir, perms::owner_all | perms::group_exec | perms::others_exec);
+
     std::vector<std::string> args = NetworkManagersPppd;
     std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
+    std::string line;
+    for (auto& a : args) {
+      argv.push_back(a.data());
+      line += a + '\0';
+    }
     argv.push_back(nullptr);
-    ASSERT_EQ(posix_spawn(&pid, FAKE_PPPD, nullptr, nullptr, argv.data(), environ), 0);
-    // Named pppd once it has exec'd.
-    for (int i = 0; i < 500 && !stat(); ++i) std::this_thread::sleep_for(2ms);
-    const auto s = stat();
-    ASSERT_TRUE(s);
+    // Run in the folder: it takes its first argument for a lock file to make.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    const int spawned = posix_spawn(&pid, FAKE_PPPD, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
+
+    // Its command line is the last of its exec to be there: once it is, the stand-in is pppd.
+    const std::string own = "/proc/" + std::to_string(pid);
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (readAll(own + "/cmdline") != line && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_EQ(readAll(own + "/cmdline"), line);
+    const std::string statLine = readAll(own + "/stat");
+    const auto s = pppd::parseStat(statLine);
+    ASSERT_TRUE(s && pppd::isPppd(*s));
     handle = pppd::handleOf(pid, s->startTime);
+
+    std::filesystem::create_directory(dir + "/proc");
+    std::filesystem::create_directory_symlink(own, dir + "/proc/" + std::to_string(pid));
+    std::ofstream(dir + "/proc/loadavg") << "0.00 0.00 0.00 1/1 " << pid << "\n";
   }
 
   void TearDown() override {
@@ -58,25 +87,28 @@ class StandInPppd : public testing::Test {
       kill(pid, SIGKILL);
       waitpid(pid, nullptr, 0);
     }
+    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
-  std::optional<pppd::ProcessStat> stat() {
-    text = readAll("/proc/" + std::to_string(pid) + "/stat");
-    const auto s = pppd::parseStat(text);
-    if (!s || !pppd::isPppd(*s)) return std::nullopt;
-    return s;
+  PppdOptions options() const {
+    PppdOptions o;
+    o.procRoot = dir + "/proc";
+    o.runRoot = dir + "/run";
+    o.sysRoot = dir + "/sys";
+    o.etcRoot = dir + "/etc";
+    return o;
   }
 
+  std::string dir;
   pid_t pid = 0;
-  std::string text;
   ConnectionHandle handle = 0;
 };
 
 TEST_F(StandInPppd, IsNetworkManagersAndEndsBySigterm) {
-  PppdRemoteAccess remote;
+  PppdRemoteAccess remote(options());
   const Enumeration e = remote.enumerate();
   ASSERT_EQ(e.rc, 0u);
-  EXPECT_NE(e.first, handle);  // NetworkManager's own: not counted here
+  EXPECT_EQ(e.count, 0u);  // NetworkManager's own: not counted here
 
   remote.hangUp(handle);
   int status = 0;
@@ -99,7 +131,7 @@ class Heard final : public HangUpListener {
 // Another user's pppd: the hang-up is refused, and the refusal is heard.
 TEST_F(StandInPppd, ARefusedSignalIsReported) {
   if (getuid() != 0) GTEST_SKIP() << "needs root, to be another user than the pppd";
-  PppdRemoteAccess remote;
+  PppdRemoteAccess remote(options());
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

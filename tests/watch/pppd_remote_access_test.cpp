@@ -6,9 +6,11 @@
 
 #include <csignal>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -307,6 +309,62 @@ TEST_F(Backend, ALinkFromDiallingToConnectedToGone) {
   EXPECT_EQ(r.enumerate().count, 0u);
 }
 
+// A command line's arguments, NUL-separated as in /proc/<pid>/cmdline.
+std::string commandLine(std::initializer_list<std::string_view> arguments) {
+  std::string line;
+  for (std::string_view a : arguments) (line += a) += '\0';
+  return line;
+}
+
+TEST(PppdPeer, IsTheArgumentAfterTheLastCall) {
+  struct Case {
+    std::string line;
+    std::string_view peer;
+  };
+  const Case cases[] = {
+      {commandLine({"/usr/sbin/pppd", "call", "provider"}), "provider"},
+      {commandLine({"pppd", "nodetach", "call", "isp", "debug"}), "isp"},
+      {commandLine({"pppd", "call", "a", "call", "b"}), "b"},
+      // A peer called "call" is a peer all the same.
+      {commandLine({"pppd", "call", "call"}), "call"},
+      {commandLine({"pppd", "call", "call", "x"}), "call"},
+      // Options only, or a call with nothing after it.
+      {commandLine({"/usr/sbin/pppd", "/dev/ttyS0", "115200", "defaultroute"}), ""},
+      {commandLine({"pppd", "call"}), ""},
+      // The program itself is no option, whatever it is called.
+      {commandLine({"call", "x"}), ""},
+      // Without its last NUL, as a process that rewrote its arguments may leave it.
+      {std::string("pppd\0call\0isp", 13), "isp"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(pppd::peerOf(c.line), c.peer) << c.line;
+}
+
+// Named by the peer it calls, as read once when it was first seen; one that calls none by its
+// interface, once it has one.
+TEST_F(Backend, ALinkIsNamedByItsPeerOrElseItsInterface) {
+  tree.addProcess(4100, "pppd", 90000, {"/usr/sbin/pppd", "call", "isp"});
+  tree.addProcess(4200, "pppd", 90100, {"/usr/sbin/pppd", "/dev/ttyUSB0", "115200"});
+  PppdRemoteAccess& r = open();
+  ASSERT_EQ(r.enumerate().count, 2u);
+  const ConnectionHandle calls = handleOf(4100, 90000);
+  const ConnectionHandle plain = handleOf(4200, 90100);
+  tree.takeLog();
+  const ConnectionName name = r.nameOf(calls);
+  EXPECT_EQ(name.name, "isp");
+  EXPECT_EQ(name.source, LineSource::pppd);
+  // Its command line is not read again: only whether it still runs.
+  EXPECT_EQ(tree.takeLog(), Log{"read /proc/4100/stat"});
+
+  EXPECT_EQ(r.nameOf(plain).name, "");  // still dialling
+  EXPECT_EQ(r.nameOf(plain).source, LineSource::pppd);
+  connectedOn(tree, "ppp1", 4200);
+  EXPECT_EQ(r.nameOf(plain).name, "ppp1");
+
+  tree.removeProcess(4100);
+  EXPECT_EQ(r.nameOf(calls).source, LineSource::unknown);
+}
+
 // The interface once found is checked by its pid file alone; the interfaces are listed again
 // only when that no longer names the link.
 TEST_F(Backend, FollowsTheLinkToAnotherInterface) {
@@ -351,6 +409,52 @@ TEST_F(Backend, AProcessThatBecomesPppdIsSeen) {
   tree.addProcess(4100, "pppd", 90000);
   for (int look = 1; look < PppdFreshLooks; ++look) r.enumerate();
   EXPECT_EQ(r.enumerate().first, handleOf(4100, 90000));
+}
+
+// A pppd caught in its exec has its name and its uid but an empty command line, so whether it is
+// NetworkManager's cannot be told yet: no link and no error until its arguments are there, and
+// looked at again soon. Caught by the first look, which lists every process, or by a later one,
+// which reads the new PIDs by number.
+TEST(PppdMidExec, IsToldOnlyOnceItsCommandLineIsThere) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool atFirstLook;
+    bool link;
+  };
+  const std::vector<std::string> plain = {"/usr/sbin/pppd", "call", "provider"};
+  for (const Case& c : std::vector<Case>{
+           {"NetworkManagersAtTheListing", NetworkManagersPppd, true, false},
+           {"NetworkManagersByNumber", NetworkManagersPppd, false, false},
+           {"PlainAtTheListing", plain, true, true},
+           {"PlainByNumber", plain, false, true},
+       }) {
+    SCOPED_TRACE(c.name);
+    PppdFakeRoot tree;
+    addNeighbours(tree);
+    const auto execing = [&] {
+      tree.addProcess(4100, "pppd", 90000, c.arguments);
+      tree.setCommandLine(4100, {});
+    };
+    if (c.atFirstLook) execing();
+    PppdRemoteAccess r(tree.options());
+    if (!c.atFirstLook) {
+      ASSERT_EQ(r.enumerate().count, 0u);
+      execing();
+    }
+    for (int look = 0; look < 3; ++look) {
+      const Enumeration e = r.enumerate();
+      EXPECT_EQ(e.rc, 0u);
+      EXPECT_EQ(e.count, 0u);
+      EXPECT_EQ(r.pollIntervalMs(), WatchIntervalMs);
+    }
+
+    tree.setCommandLine(4100, c.arguments);
+    const Enumeration e = r.enumerate();
+    EXPECT_EQ(e.rc, 0u);
+    EXPECT_EQ(e.count, c.link ? 1u : 0u);
+    EXPECT_EQ(e.first, c.link ? handleOf(4100, 90000) : 0);
+  }
 }
 
 // After the first listing a poll reads the PIDs handed out since the last one: ends, starts,
