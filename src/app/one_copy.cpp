@@ -1,17 +1,21 @@
 #include "app/one_copy.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QDeadlineTimer>
-#include <QLocalSocket>
 #include <QMetaObject>
 #include <QThread>
 #include <cerrno>
+#include <cstring>
 
 namespace varnel {
 
@@ -30,6 +34,50 @@ constexpr int ShowTimeoutMs = 5000;
 constexpr unsigned DoNotQueue = 4;
 constexpr unsigned PrimaryOwner = 1;
 constexpr unsigned AlreadyOwner = 4;
+
+// What a later copy writes on the socket, and what the holder answers once its window is shown.
+constexpr char ShowRequest[] = "show\n";
+constexpr char ShownReply[] = "shown\n";
+// A later copy writes its line as it connects; one that does not is not waited for long, since
+// the holder's thread waits for it.
+constexpr int RequestTimeoutMs = 100;
+
+// The socket's address, or false when the path does not fit in one.
+bool unixAddress(const QByteArray& path, sockaddr_un& address) {
+  address = {};
+  address.sun_family = AF_UNIX;
+  if (path.size() >= static_cast<qsizetype>(sizeof address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.constData(), static_cast<size_t>(path.size()));
+  return true;
+}
+
+// Waits for `events` on `fd` until `deadline`; whether they came.
+bool waitFor(int fd, short events, const QDeadlineTimer& deadline) {
+  pollfd entry{fd, events, 0};
+  for (;;) {
+    const int ready = poll(&entry, 1, static_cast<int>(deadline.remainingTime()));
+    if (ready > 0) return (entry.revents & events) != 0;
+    if (ready == 0 || errno != EINTR) return false;
+  }
+}
+
+// Reads one line from `fd`; whether it is `expected`, whole, before `deadline`.
+bool readLine(int fd, const char* expected, const QDeadlineTimer& deadline) {
+  QByteArray line;
+  const qsizetype want = static_cast<qsizetype>(std::strlen(expected));
+  char buffer[16];
+  while (line.size() < want) {
+    if (!waitFor(fd, POLLIN, deadline)) return false;
+    const ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got == 0) return false;
+    if (got < 0) {
+      if (errno == EINTR || errno == EAGAIN) continue;
+      return false;
+    }
+    line.append(buffer, static_cast<qsizetype>(got));
+  }
+  return line == expected;
+}
 
 }  // namespace
 
@@ -66,7 +114,8 @@ OneCopy::OneCopy(QDBusConnection sessionBus, QString runtimeDir)
 
 OneCopy::~OneCopy() {
   if (busObject_) bus_.unregisterObject(Path);
-  server_.reset();
+  listening_.reset();
+  if (listenFd_ >= 0) close(listenFd_);
   if (lockFd_ >= 0) close(lockFd_);
 }
 
@@ -116,19 +165,45 @@ bool OneCopy::claimLock() {
     lockFd_ = -1;
     return !held;
   }
-  // Under the lock no other copy listens there: a socket left by one that was killed goes.
-  QLocalServer::removeServer(socketPath());
-  server_ = std::make_unique<QLocalServer>();
-  server_->setSocketOptions(QLocalServer::UserAccessOption);
-  QObject::connect(server_.get(), &QLocalServer::newConnection, [this] {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
-      socket->disconnectFromServer();
-      socket->deleteLater();
-      showRequested();
-    }
-  });
-  server_->listen(socketPath());
+  listenOnSocket();
   return true;
+}
+
+// Under the lock no other copy listens there: a socket left by one that was killed goes. Without
+// the socket this copy still runs; a later one then finds no answer and says so.
+bool OneCopy::listenOnSocket() {
+  const QByteArray path = socketPath().toLocal8Bit();
+  sockaddr_un address;
+  if (!unixAddress(path, address)) return false;
+  unlink(path.constData());
+  listenFd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listenFd_ < 0) return false;
+  // The mode of the socket's inode is the bound file's (less the umask): the owner's only.
+  if (fchmod(listenFd_, S_IRUSR | S_IWUSR) != 0 ||
+      bind(listenFd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listenFd_, SOMAXCONN) != 0) {
+    close(listenFd_);
+    listenFd_ = -1;
+    return false;
+  }
+  listening_ = std::make_unique<QSocketNotifier>(listenFd_, QSocketNotifier::Read);
+  QObject::connect(listening_.get(), &QSocketNotifier::activated, [this] { acceptRequests(); });
+  return true;
+}
+
+void OneCopy::acceptRequests() {
+  for (;;) {
+    const int connection = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (connection < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (readLine(connection, ShowRequest, QDeadlineTimer(RequestTimeoutMs))) {
+      showRequested();
+      send(connection, ShownReply, std::strlen(ShownReply), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    close(connection);
+  }
 }
 
 bool OneCopy::askToShow() {
@@ -139,11 +214,21 @@ bool OneCopy::askToShow() {
   }
   // The holder listens right after it takes the lock; a copy that started with it may come in
   // between.
+  sockaddr_un address;
+  if (!unixAddress(socketPath().toLocal8Bit(), address)) return false;
   const QDeadlineTimer deadline(ShowTimeoutMs);
   while (!deadline.hasExpired()) {
-    QLocalSocket socket;
-    socket.connectToServer(socketPath());
-    if (socket.waitForConnected(static_cast<int>(deadline.remainingTime()))) return true;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      const bool shown =
+          send(fd, ShowRequest, std::strlen(ShowRequest), MSG_NOSIGNAL) ==
+              static_cast<ssize_t>(std::strlen(ShowRequest)) &&
+          readLine(fd, ShownReply, deadline);
+      close(fd);
+      return shown;
+    }
+    close(fd);
     QThread::msleep(50);
   }
   return false;

@@ -6,7 +6,7 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QLocalServer>
+#include <QSocketNotifier>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -38,14 +38,17 @@ class OneCopy final {
   bool claimOnBus(bool& claimed);
   bool claimLock();
   QString socketPath() const;
+  bool listenOnSocket();
+  void acceptRequests();
   void showRequested();
 
   QDBusConnection bus_;
   QString runtimeDir_;
   bool onBus_ = false;
   int lockFd_ = -1;
+  int listenFd_ = -1;
   std::unique_ptr<BusObject> busObject_;
-  std::unique_ptr<QLocalServer> server_;
+  std::unique_ptr<QSocketNotifier> listening_;
   std::function<void()> show_;
 };
 

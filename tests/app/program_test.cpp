@@ -311,6 +311,22 @@ TEST_P(ProgramCopies, OfTwoStartedAtOnceOneRunsAndAfterItsKillTheNextRuns) {
   next.waitForFinished(5000);
 }
 
+// A first copy that has stopped, its name or socket still there, gets the request but never
+// answers: the later copy gives up after its wait, says so, and does not run either.
+TEST_P(ProgramCopies, ALaterCopyWhoseRequestGoesUnansweredSaysSo) {
+  ASSERT_TRUE(startProgram());
+  ASSERT_TRUE(firstPeriodBegun());
+  ASSERT_EQ(kill(static_cast<pid_t>(program.processId()), SIGSTOP), 0);
+  QProcess later;
+  ASSERT_TRUE(start(later));
+  ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10000));
+  EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(later.exitCode(), 1);
+  EXPECT_EQ(QString::fromUtf8(later.readAllStandardError()),
+            "Varnel: すでに起動していますが、起動中の Varnel が応答しません。\n");
+  kill(static_cast<pid_t>(program.processId()), SIGCONT);
+}
+
 INSTANTIATE_TEST_SUITE_P(Buses, ProgramCopies, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& p) {
                            return std::string(p.param ? "SessionBus" : "NoSessionBus");
