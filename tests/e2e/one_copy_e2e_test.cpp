@@ -53,10 +53,11 @@ class Copies : public testing::Test {
   }
 
   // The first copy's monitor window, opened by a later copy, which ends at once with status 0
-  // and one line.
+  // and one line. The wait takes the default bound: on a loaded machine the later copy's own
+  // start, plus up to 5 s for the first copy's answer, can pass 10 s.
   void handOver() {
     ASSERT_TRUE(start(later));
-    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return later.state() == QProcess::NotRunning; }));
     EXPECT_EQ(later.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(later.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(later.readAllStandardError()),
