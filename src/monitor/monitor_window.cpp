@@ -1,7 +1,9 @@
 #include "monitor/monitor_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -63,7 +65,16 @@ MonitorWindow::~MonitorWindow() {
 }
 
 MonitorWindow& MonitorWindow::ensureBuilt() {
-  if (!built()) create();
+  if (built()) return *this;
+  // A line edit lays out its first, empty text in the application's font before it takes the
+  // window's, and the face it loads for that stays loaded for the whole run (a quarter of a
+  // megabyte) though nothing is ever shown in it. Made under the window's font, the fields
+  // load no other face; the rest of the program keeps the application's.
+  const QFont application = QApplication::font();
+  QApplication::setFont(dialogFont());
+  build();
+  QApplication::setFont(application);
+  create();
   return *this;
 }
 
