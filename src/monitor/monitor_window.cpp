@@ -1,5 +1,7 @@
 #include "monitor/monitor_window.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -165,6 +167,9 @@ void MonitorWindow::showMonitor() {
 
 void MonitorWindow::hideMonitor() {
   hide();
+  // What the hidden window lets go of (the pictures of its fields' frames) goes back to the
+  // system rather than waiting in the heap, as the window may stay hidden for the whole run.
+  malloc_trim(0);
 }
 
 void MonitorWindow::showAboutBox() {

@@ -194,17 +194,20 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   EXPECT_TRUE(seen);
 }
 
-TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
+// Hidden, the window gives back its X window; shown again, it comes back at its place.
+TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideItAndItComesBackInPlace) {
   start("[Settings]\nWinPos=\"300,200\"\n");
   for (const char* keys : {"Escape", "Return", "alt+F4"}) {
     SCOPED_TRACE(keys);
     const QString id = show();
     ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(rig->frameRect(id)->topLeft(), QPoint(300, 200));
     ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
     ASSERT_TRUE(rig->key(keys));
     EXPECT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
     EXPECT_TRUE(monitor->window().isHidden());
   }
+  EXPECT_EQ(storedPos(), QPoint(300, 200));
 }
 
 TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALine) {
