@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
@@ -167,8 +168,11 @@ void MonitorWindow::showMonitor() {
 
 void MonitorWindow::hideMonitor() {
   hide();
-  // What the hidden window lets go of (the pictures of its fields' frames) goes back to the
-  // system rather than waiting in the heap, as the window may stay hidden for the whole run.
+  // The window may stay hidden for the rest of the run: it keeps no picture of its contents
+  // (the size of the window in pixels; Qt makes it again, to the window's size, for the first
+  // paint once shown, as after a resize) nor of its fields' frames, and what that frees goes
+  // back to the system rather than waiting in the heap.
+  if (QBackingStore* contents = backingStore()) contents->resize(QSize(1, 1));
   malloc_trim(0);
 }
 
