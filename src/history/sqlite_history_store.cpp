@@ -84,7 +84,7 @@ class Statement {
   }
   Statement& bind(std::string_view text) {
     keep(sqlite().bind_text(stmt_, ++bound_, text.data(), static_cast<int>(text.size()),
-                           SQLITE_TRANSIENT));
+                            SQLITE_TRANSIENT));
     return *this;
   }
   // Whether a row came; false at the end or on a failure.
