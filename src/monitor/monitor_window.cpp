@@ -9,7 +9,9 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QImage>
 #include <QKeySequence>
+#include <QPixmap>
 #include <QScreen>
 #include <QShortcut>
 #include <QWidget>
@@ -18,14 +20,12 @@
 
 #include "monitor/window_position.h"
 #include "resources/control_ids.h"
+#include "resources/icons/icon_pixels.h"
 #include "resources/templates.h"
 
 namespace varnel {
 
 namespace {
-
-// The largest picture of the window's icon, in pixels.
-constexpr int LargestWindowIcon = 64;
 
 // How long the closing notice may take to come up on the screen before it is painted anyway.
 constexpr int NoticeExposeWaitMs = 1000;
@@ -83,13 +83,13 @@ MonitorWindow& MonitorWindow::ensureBuilt() {
 
 bool MonitorWindow::initDialog() {
   refreshTexts(state_.texts);
-  // The large icon, in the sizes a window manager shows it at: the larger pictures would be
-  // kept decoded for the whole run, a third of a megabyte. The About item lives on F1 (see the
-  // constructor).
-  const QIcon pictures = resourceIcon(templates::AppIconText);
+  // The large icon, in the sizes a window manager shows it at, from its built-in pixels: read
+  // from its PNGs, the decoder's code would stay resident for the whole run. The About item
+  // lives on F1 (see the constructor).
   QIcon icon;
-  for (const QSize size : pictures.availableSizes()) {
-    if (size.width() <= LargestWindowIcon) icon.addPixmap(pictures.pixmap(size));
+  for (const IconPicture& picture : WindowIconPictures) {
+    icon.addPixmap(QPixmap::fromImage(QImage(picture.pixels, picture.size, picture.size,
+                                             picture.size * 4, QImage::Format_RGBA8888)));
   }
   setWindowIcon(icon);
   restorePosition();

@@ -62,7 +62,7 @@ class TrayIconEngine final : public QIconEngine {
 
   QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override {
     QList<QSize> sizes;
-    for (const TrayIconPicture& picture : TrayIconPictures) {
+    for (const IconPicture& picture : TrayIconPictures) {
       sizes.append({picture.size, picture.size});
     }
     return sizes;
@@ -72,7 +72,7 @@ class TrayIconEngine final : public QIconEngine {
 
  private:
   // Reads the built-in bytes in place.
-  static QImage image(const TrayIconPicture& picture) {
+  static QImage image(const IconPicture& picture) {
     return QImage(picture.pixels, picture.size, picture.size, picture.size * 4,
                   QImage::Format_RGBA8888);
   }

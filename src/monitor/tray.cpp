@@ -12,8 +12,8 @@ TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen) {
   return entries;
 }
 
-const TrayIconPicture& trayPictureFor(int pixels) {
-  for (const TrayIconPicture& picture : TrayIconPictures) {
+const IconPicture& trayPictureFor(int pixels) {
+  for (const IconPicture& picture : TrayIconPictures) {
     if (picture.size >= pixels) return picture;
   }
   return TrayIconPictures.back();

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "base/time_types.h"
-#include "resources/icons/tray_icon_pixels.h"
+#include "resources/icons/icon_pixels.h"
 #include "resources/tray_menu.h"
 #include "watch/connection_watcher.h"
 
@@ -31,7 +31,7 @@ TrayMenuEntries trayMenuEntries(bool lineUp, bool dialogOpen);
 
 // The picture of icon 151 to draw in a square of `pixels` device pixels: the smallest that is at
 // least as large, so that it is only ever scaled down, else the largest.
-const TrayIconPicture& trayPictureFor(int pixels);
+const IconPicture& trayPictureFor(int pixels);
 
 // The icon in the notification area, as the monitor's start-up and shutdown add and remove it.
 class TrayIcon {

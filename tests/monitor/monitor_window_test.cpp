@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -16,6 +17,7 @@
 
 #include "framework/fake_message_box.h"
 #include "monitor/window_position.h"
+#include "resources/icons/icon_pixels.h"
 #include "store/fake_profile.h"
 
 namespace varnel {
@@ -259,13 +261,19 @@ TEST_F(MonitorWindowTest, IsAWindowOfItsOwnThatStaysOnTopWithoutMinimiseOrMaximi
   EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
   EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Varnel Version 1.0"));
-  // Icon 128 in the sizes a window shows it at, each read.
+  // Icon 128 in the sizes a window shows it at, each its own built-in picture.
   const QIcon icon = window->windowIcon();
   QList<QSize> sizes = icon.availableSizes();
   std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-  EXPECT_EQ(sizes,
-            (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
-  EXPECT_FALSE(icon.pixmap(48).toImage().isNull());
+  EXPECT_EQ(sizes, (QList<QSize>{{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}}));
+  for (const IconPicture& picture : WindowIconPictures) {
+    const QImage built(picture.pixels, picture.size, picture.size, picture.size * 4,
+                       QImage::Format_RGBA8888);
+    EXPECT_EQ(
+        icon.pixmap(picture.size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        built.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+        << picture.size;
+  }
 }
 
 TEST_F(MonitorWindowTest, TheAboutBoxIsModalOverTheWindowAndEndsWithOk) {

@@ -1,19 +1,21 @@
-// Icon 151 as the tray and the StatusNotifierItem side take it from the QIcon.
+// The icons built in as pixels, and icon 151 as the tray and the StatusNotifierItem side take it
+// from the QIcon.
 #include <gtest/gtest.h>
 
 #include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
+#include <QString>
 
 #include "monitor/qt_tray.h"
 #include "monitor/tray.h"
-#include "resources/icons/tray_icon_pixels.h"
+#include "resources/icons/icon_pixels.h"
 
 namespace varnel {
 namespace {
 
-QImage premultiplied(const TrayIconPicture& picture) {
+QImage premultiplied(const IconPicture& picture) {
   return QImage(picture.pixels, picture.size, picture.size, picture.size * 4,
                 QImage::Format_RGBA8888)
       .convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -21,6 +23,17 @@ QImage premultiplied(const TrayIconPicture& picture) {
 
 QImage premultiplied(const QPixmap& pixmap) {
   return pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// The window shows icon 128 from these pixels where it once decoded the PNGs, which the About
+// box and the desktop still use: the two stay the same pictures.
+TEST(BuiltInIconPictures, TheWindowsAreIcon128sPngsAtEachSize) {
+  for (const IconPicture& picture : WindowIconPictures) {
+    const QImage png(QStringLiteral(":/icons/128/%1.png").arg(picture.size));
+    ASSERT_EQ(png.size(), QSize(picture.size, picture.size)) << picture.size;
+    EXPECT_EQ(png.convertToFormat(QImage::Format_ARGB32_Premultiplied), premultiplied(picture))
+        << picture.size;
+  }
 }
 
 TEST(TrayIconImage, OffersEverySizeATrayAsksForAtSingleAndDoubleDensity) {
@@ -32,7 +45,7 @@ TEST(TrayIconImage, OffersEverySizeATrayAsksForAtSingleAndDoubleDensity) {
 
 TEST(TrayIconImage, EachSizeIsItsOwnPictureNotAnotherScaled) {
   const QIcon icon = trayIconImage();
-  for (const TrayIconPicture& picture : TrayIconPictures) {
+  for (const IconPicture& picture : TrayIconPictures) {
     const QPixmap pixmap = icon.pixmap(QSize(picture.size, picture.size));
     ASSERT_EQ(pixmap.size(), QSize(picture.size, picture.size));
     EXPECT_EQ(premultiplied(pixmap), premultiplied(picture)) << picture.size;

@@ -1,5 +1,5 @@
-// Made by make-pngs.sh from the two SVGs: icon 151, the tray's pictures at the sizes trays
-// ask for, as RGBA bytes, row by row.
+// Made by make-pngs.sh from the two SVGs: the pictures of icon 151 (the tray's) and icon 128
+// (the monitor window's) at the sizes they are shown at, as RGBA bytes, row by row.
 #pragma once
 
 #include <array>
@@ -7,7 +7,7 @@
 namespace varnel {
 
 // clang-format off
-inline constexpr unsigned char TrayIconPixels16[16 * 16 * 4] = {
+inline constexpr unsigned char IconPixels16[16 * 16 * 4] = {
     0, 0, 0, 0, 14, 54, 99, 75, 15, 55, 103, 217, 14, 54, 100, 252,
     14, 53, 99, 255, 14, 53, 99, 255, 14, 53, 99, 255, 14, 53, 99, 255,
     14, 53, 99, 255, 14, 53, 99, 255, 14, 53, 99, 255, 14, 53, 99, 255,
@@ -73,7 +73,7 @@ inline constexpr unsigned char TrayIconPixels16[16 * 16 * 4] = {
     131, 151, 175, 255, 159, 174, 193, 255, 162, 177, 195, 255, 27, 64, 108, 255,
     14, 54, 100, 252, 15, 57, 104, 216, 14, 54, 99, 75, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels22[22 * 22 * 4] = {
+inline constexpr unsigned char IconPixels22[22 * 22 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 32, 96, 170, 24,
     28, 94, 168, 73, 30, 96, 165, 85, 30, 96, 165, 85, 30, 96, 165, 85,
     30, 96, 165, 85, 30, 96, 165, 85, 30, 96, 165, 85, 30, 96, 165, 85,
@@ -196,7 +196,7 @@ inline constexpr unsigned char TrayIconPixels22[22 * 22 * 4] = {
     30, 96, 165, 85, 30, 96, 165, 85, 30, 96, 165, 85, 28, 96, 166, 72,
     24, 97, 170, 21, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels24[24 * 24 * 4] = {
+inline constexpr unsigned char IconPixels24[24 * 24 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 1,
     30, 97, 164, 42, 30, 95, 167, 67, 30, 94, 165, 68, 30, 94, 165, 68,
     30, 94, 165, 68, 30, 94, 165, 68, 30, 94, 165, 68, 30, 94, 165, 68,
@@ -342,7 +342,7 @@ inline constexpr unsigned char TrayIconPixels24[24 * 24 * 4] = {
     30, 94, 165, 68, 30, 94, 165, 68, 31, 97, 166, 66, 32, 96, 166, 40,
     0, 0, 255, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels32[32 * 32 * 4] = {
+inline constexpr unsigned char IconPixels32[32 * 32 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -600,7 +600,7 @@ inline constexpr unsigned char TrayIconPixels32[32 * 32 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels44[44 * 44 * 4] = {
+inline constexpr unsigned char IconPixels44[44 * 44 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -1086,7 +1086,7 @@ inline constexpr unsigned char TrayIconPixels44[44 * 44 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels48[48 * 48 * 4] = {
+inline constexpr unsigned char IconPixels48[48 * 48 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -1664,7 +1664,7 @@ inline constexpr unsigned char TrayIconPixels48[48 * 48 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels64[64 * 64 * 4] = {
+inline constexpr unsigned char IconPixels64[64 * 64 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -2690,7 +2690,7 @@ inline constexpr unsigned char TrayIconPixels64[64 * 64 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
 };
-inline constexpr unsigned char TrayIconPixels96[96 * 96 * 4] = {
+inline constexpr unsigned char IconPixels96[96 * 96 * 4] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
@@ -4998,21 +4998,30 @@ inline constexpr unsigned char TrayIconPixels96[96 * 96 * 4] = {
 };
 // clang-format on
 
-struct TrayIconPicture {
+struct IconPicture {
   int size;  // width and height in pixels
   const unsigned char* pixels;
 };
 
 // Smallest first.
-inline constexpr std::array<TrayIconPicture, 8> TrayIconPictures = {{
-    {16, TrayIconPixels16},
-    {22, TrayIconPixels22},
-    {24, TrayIconPixels24},
-    {32, TrayIconPixels32},
-    {44, TrayIconPixels44},
-    {48, TrayIconPixels48},
-    {64, TrayIconPixels64},
-    {96, TrayIconPixels96},
+inline constexpr std::array<IconPicture, 8> TrayIconPictures = {{
+    {16, IconPixels16},
+    {22, IconPixels22},
+    {24, IconPixels24},
+    {32, IconPixels32},
+    {44, IconPixels44},
+    {48, IconPixels48},
+    {64, IconPixels64},
+    {96, IconPixels96},
+}};
+
+inline constexpr std::array<IconPicture, 6> WindowIconPictures = {{
+    {16, IconPixels16},
+    {22, IconPixels22},
+    {24, IconPixels24},
+    {32, IconPixels32},
+    {48, IconPixels48},
+    {64, IconPixels64},
 }};
 
 }  // namespace varnel
