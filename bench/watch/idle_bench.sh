@@ -75,11 +75,14 @@ idle_rows() {
     idle churn20 churn300 line
 }
 
-# Case: the monitor window shown with a dial-up line up, and opened once then hidden (no pppd).
+# Case: the monitor window shown with a dial-up line up, and opened once then hidden.
 window_rows() {
   echo
   echo "== the monitor window in use, without ppp"
   on_machine without env "$@" "$bench" --window "$window" "$floor" "$seconds" "$runs"
+  echo
+  echo "== the monitor window in use, with ppp"
+  on_machine with env "$@" "$bench" --window "$window" "$floor" "$seconds" "$runs"
 }
 
 idle_rows QT_QPA_PLATFORM=offscreen

@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QIcon>
 #include <QImageReader>
 #include <QLabel>
@@ -159,6 +160,9 @@ class FieldFrame final : public QWidget {
     }
     QPainter(this).drawPixmap(0, 0, picture_);
   }
+
+  // A hidden window keeps no picture of its frames; the first paint once shown draws it again.
+  void hideEvent(QHideEvent*) override { picture_ = QPixmap(); }
 
   // It stands where the field stands; the field's repaints repaint it, being beneath.
   bool eventFilter(QObject*, QEvent* event) override {

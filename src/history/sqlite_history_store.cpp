@@ -1,7 +1,6 @@
 #include "history/sqlite_history_store.h"
 
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "history/sqlite_library.h"
 #include "resources/strings.h"
 #include "store/write_failure.h"
 
@@ -59,13 +59,19 @@ constexpr Migration kMigrations[] = {
 };
 static_assert(kMigrations[std::size(kMigrations) - 1].version == SqliteHistoryStore::schemaVersion);
 
+// The library's functions: open() finds them before it makes a handle, so every call on one
+// has them.
+const SqliteLibrary& sqlite() {
+  return *sqliteLibrary();
+}
+
 // One prepared statement, finalised when it goes.
 class Statement {
  public:
   Statement(sqlite3* db, const char* sql) {
-    result_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+    result_ = sqlite().prepare_v2(db, sql, -1, &stmt_, nullptr);
   }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  ~Statement() { sqlite().finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -73,18 +79,18 @@ class Statement {
   int result() const { return result_; }
 
   Statement& bind(std::int64_t value) {
-    keep(sqlite3_bind_int64(stmt_, ++bound_, value));
+    keep(sqlite().bind_int64(stmt_, ++bound_, value));
     return *this;
   }
   Statement& bind(std::string_view text) {
-    keep(sqlite3_bind_text(stmt_, ++bound_, text.data(), static_cast<int>(text.size()),
-                           SQLITE_TRANSIENT));
+    keep(sqlite().bind_text(stmt_, ++bound_, text.data(), static_cast<int>(text.size()),
+                            SQLITE_TRANSIENT));
     return *this;
   }
   // Whether a row came; false at the end or on a failure.
   bool step() {
     if (result_ != SQLITE_OK) return false;
-    const int r = sqlite3_step(stmt_);
+    const int r = sqlite().step(stmt_);
     if (r == SQLITE_ROW) return true;
     if (r != SQLITE_DONE) result_ = r;
     return false;
@@ -94,12 +100,12 @@ class Statement {
     step();
     return result_;
   }
-  std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::int64_t integer(int column) const { return sqlite().column_int64(stmt_, column); }
   std::uint32_t count(int column) const { return static_cast<std::uint32_t>(integer(column)); }
   std::string text(int column) const {
-    const auto* p = sqlite3_column_text(stmt_, column);
+    const auto* p = sqlite().column_text(stmt_, column);
     return p ? std::string(reinterpret_cast<const char*>(p),
-                           static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                           static_cast<std::size_t>(sqlite().column_bytes(stmt_, column)))
              : std::string();
   }
 
@@ -114,7 +120,7 @@ class Statement {
 };
 
 int exec(sqlite3* db, const char* sql) {
-  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  return sqlite().exec(db, sql, nullptr, nullptr, nullptr);
 }
 
 int userVersion(sqlite3* db, int& version) {
@@ -165,31 +171,35 @@ SqliteHistoryStore::~SqliteHistoryStore() {
 }
 
 void SqliteHistoryStore::close() {
-  sqlite3_close_v2(db_);
+  if (db_ != nullptr) sqlite().close_v2(db_);
   db_ = nullptr;
 }
 
 bool SqliteHistoryStore::open() {
   if (db_) return true;
+  if (sqliteLibrary() == nullptr) {
+    report(other, sqliteLibraryError());
+    return false;
+  }
   if (!makeFolders(parentOf(path_)) || !makeOwnerOnlyFile(path_)) {
     report(unwritable, failureCause(errno));
     return false;
   }
   readOnly_ = false;
   int result =
-      sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+      sqlite().open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
   int version = 0;
   if (result == SQLITE_OK) {
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, busyTimeoutMs);
+    sqlite().extended_result_codes(db_, 1);
+    sqlite().busy_timeout(db_, busyTimeoutMs);
     result = userVersion(db_, version);
   }
   if (result == SQLITE_OK && version > schemaVersion) {
     // Written by a later version: read what we know of it, and never write it back in an
     // older form.
     close();
-    result = sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
-    if (result == SQLITE_OK) sqlite3_busy_timeout(db_, busyTimeoutMs);
+    result = sqlite().open_v2(path_.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+    if (result == SQLITE_OK) sqlite().busy_timeout(db_, busyTimeoutMs);
     readOnly_ = true;
     if (!newerReported_) log_.writeLine(formatMessage(strings::HistoryNewer, path_));
     newerReported_ = true;
@@ -203,7 +213,7 @@ bool SqliteHistoryStore::open() {
     const Cause cause = causeOf(result);
     close();
     if (cause == corrupt && moveAside()) return open();
-    report(cause, sqlite3_errstr(result));
+    report(cause, sqlite().errstr(result));
     return false;
   }
   return true;
@@ -227,7 +237,7 @@ bool SqliteHistoryStore::migrate() {
   exec(db_, "ROLLBACK");
   close();
   if (cause == corrupt && moveAside()) return open();
-  report(cause, sqlite3_errstr(result));
+  report(cause, sqlite().errstr(result));
   return false;
 }
 
@@ -292,7 +302,7 @@ bool SqliteHistoryStore::write(Body body) {
     const Cause cause = causeOf(result);
     exec(db_, "ROLLBACK");
     if (cause != corrupt) {
-      report(cause, sqlite3_errstr(result));
+      report(cause, sqlite().errstr(result));
       return false;
     }
     close();
@@ -311,7 +321,7 @@ bool SqliteHistoryStore::read(Body body) {
     close();
     moveAside();
   } else {
-    report(cause, sqlite3_errstr(result));
+    report(cause, sqlite().errstr(result));
   }
   return false;
 }
@@ -322,7 +332,7 @@ std::int64_t SqliteHistoryStore::runningPeriod(DateKey runningStart, int& result
   if ((result = find.result()) != SQLITE_OK) return 0;
   Statement add(db_, "INSERT INTO periods(start_date) VALUES(?)");
   result = add.bind(runningStart).run();
-  return sqlite3_last_insert_rowid(db_);
+  return sqlite().last_insert_rowid(db_);
 }
 
 bool SqliteHistoryStore::addSession(const SessionRecord& s, DateKey runningStart) {
@@ -381,7 +391,7 @@ bool SqliteHistoryStore::closePeriod(const PeriodClose& c) {
     } else {
       Statement add(db_, "INSERT INTO periods(start_date) VALUES(?)");
       if (const int r = add.bind(c.start).run(); r != SQLITE_OK) return r;
-      period = sqlite3_last_insert_rowid(db_);
+      period = sqlite().last_insert_rowid(db_);
     }
     Statement end(db_,
                   "UPDATE periods SET end_date = ?, total_phone = ?, total_net = ?, "

@@ -1,7 +1,7 @@
 // The usage history in one SQLite file, through SQLite's C library. Opened at the first call,
-// never before, so a program that only sits idle never touches it. A fault of the file (locked,
-// corrupt, unwritable, a full disk) fails the call and is told once per cause through the
-// error log; a corrupt file is moved aside and a new one started.
+// never before (the library too), so a program that only sits idle never touches it. A fault
+// of the file (locked, corrupt, unwritable, a full disk) fails the call and is told once per
+// cause through the error log; a corrupt file is moved aside and a new one started.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,12 @@
 #include "monitor/monitor_window.h"
 
+#include <malloc.h>
+
+#include <QApplication>
+#include <QBackingStore>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
@@ -63,7 +68,16 @@ MonitorWindow::~MonitorWindow() {
 }
 
 MonitorWindow& MonitorWindow::ensureBuilt() {
-  if (!built()) create();
+  if (built()) return *this;
+  // A line edit lays out its first, empty text in the application's font before it takes the
+  // window's, and the face it loads for that stays loaded for the whole run (a quarter of a
+  // megabyte) though nothing is ever shown in it. Made under the window's font, the fields
+  // load no other face; the rest of the program keeps the application's.
+  const QFont application = QApplication::font();
+  QApplication::setFont(dialogFont());
+  build();
+  QApplication::setFont(application);
+  create();
   return *this;
 }
 
@@ -154,6 +168,12 @@ void MonitorWindow::showMonitor() {
 
 void MonitorWindow::hideMonitor() {
   hide();
+  // The window may stay hidden for the rest of the run: it keeps no picture of its contents
+  // (the size of the window in pixels; Qt makes it again, to the window's size, for the first
+  // paint once shown, as after a resize) nor of its fields' frames, and what that frees goes
+  // back to the system rather than waiting in the heap.
+  if (QBackingStore* contents = backingStore()) contents->resize(QSize(1, 1));
+  malloc_trim(0);
 }
 
 void MonitorWindow::showAboutBox() {

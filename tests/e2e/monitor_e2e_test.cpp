@@ -194,17 +194,29 @@ TEST_F(MonitorOnX, F1OpensTheAboutBoxOverTheWindow) {
   EXPECT_TRUE(seen);
 }
 
-TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideIt) {
+// Hidden, the window lets the pictures of its contents go; shown again, it comes back at its
+// place, painted as it was.
+TEST_F(MonitorOnX, EscapeEnterAndTheWindowManagersCloseOnlyHideItAndItComesBackAsItWas) {
   start("[Settings]\nWinPos=\"300,200\"\n");
+  QImage first;
   for (const char* keys : {"Escape", "Return", "alt+F4"}) {
     SCOPED_TRACE(keys);
     const QString id = show();
     ASSERT_FALSE(id.isEmpty());
+    const QRect client = *rig->clientRect(id);
+    EXPECT_EQ(rig->frameRect(id)->topLeft(), QPoint(300, 200));
+    const auto shown = [&] { return rig->screenshot().copy(client); };
+    if (first.isNull()) {
+      ASSERT_TRUE(waitUntil([&] { return darkPixels(first = shown(), first.rect()) > 500; }))
+          << "never painted";
+    }
+    EXPECT_TRUE(waitUntil([&] { return shown() == first; })) << "not painted as it was";
     ASSERT_TRUE(rig->tool("xdotool", {"windowactivate", "--sync", id}).has_value());
     ASSERT_TRUE(rig->key(keys));
     EXPECT_TRUE(waitUntil([&] { return rig->windowsNamed(MonitorTitle).isEmpty(); }));
     EXPECT_TRUE(monitor->window().isHidden());
   }
+  EXPECT_EQ(storedPos(), QPoint(300, 200));
 }
 
 TEST_F(MonitorOnX, TheHangUpButtonFollowsTheLineAndHangsItUpAndConnectAsksForALine) {

@@ -207,7 +207,8 @@ TEST(TemplateDialog, ReadOnlyFieldsTakeAClickButNotTab) {
 }
 
 // The frame of a read-only field is drawn apart from its text: the fields must still look, with
-// each new text, exactly as line edits with their own frames do (they touch, so all of them).
+// each new text and after the dialog was hidden, exactly as line edits with their own frames do
+// (they touch, so all of them).
 TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
   FakeMessageBox messages;
   TemplateDialog dialog(t::MonitorWindow, messages);
@@ -238,6 +239,11 @@ TEST(TemplateDialog, ReadOnlyFieldsLookAsLineEditsWithTheirOwnFrames) {
     }
     EXPECT_EQ(dialog.grab(fields).toImage(), plain.grab(fields).toImage()) << text;
   }
+  // A hidden dialog lets its frames' pictures go; shown again, it draws them anew.
+  dialog.hide();
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  EXPECT_EQ(dialog.grab(fields).toImage(), plain.grab(fields).toImage()) << "shown again";
 }
 
 TEST(TemplateDialog, EnterEscapeAndTheCloseBoxGiveTheirCommands) {
