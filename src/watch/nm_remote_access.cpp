@@ -246,10 +246,17 @@ void NmRemoteAccess::readList(bool rereadAll) {
   auto call =
       QDBusMessage::createMethodCall(Service, ManagerPath, PropertiesIface, QStringLiteral("Get"));
   call << QString(ManagerIface) << QStringLiteral("ActiveConnections");
-  callAsync(call, [this, rereadAll](const QDBusMessage& reply) {
+  const std::uint64_t listsBefore = signalledLists_;
+  callAsync(call, [this, rereadAll, listsBefore](const QDBusMessage& reply) {
     const auto paths = isReply(reply) ? objectPaths(reply.arguments().value(0)) : std::nullopt;
     if (!paths) {
       serviceFailed(reply);
+      return;
+    }
+    // QtDBus may hand over an answer after a signal the service sent later: with a signal's list
+    // in since the read went out, this answer may be the older of the two, so it is read again.
+    if (signalledLists_ != listsBefore) {
+      readList(rereadAll);
       return;
     }
     retryPause_.reset();
@@ -419,6 +426,7 @@ void NmRemoteAccess::onManagerPropertiesChanged(const QDBusMessage& message) {
   }
   const auto paths = objectPaths(changedProperties->value(QStringLiteral("ActiveConnections")));
   if (paths) {
+    ++signalledLists_;
     applyList(*paths, false);
   } else {
     readList(false);

@@ -120,6 +120,9 @@ class NmRemoteAccess final : public QObject, public RemoteAccess {
   QTimer retryTimer_;
   nm::RetryPause retryPause_;
   bool connectPending_ = false;
+  // The lists of active connections the signals brought, counted so that a read's answer can
+  // tell whether one came in while it was under way.
+  std::uint64_t signalledLists_ = 0;
   // The connection whose interface was asked for, and the answer, none until it is in.
   std::optional<ConnectionHandle> interfaceAsked_;
   std::optional<std::string> interface_;

@@ -44,6 +44,7 @@ class CallRulesOnX : public testing::Test {
   QString statistics() const { return rig->machineRoot() + "/sys/class/net/ppp0/statistics"; }
   void count(std::uint64_t total) {
     bytes = total;
+    sinceTraffic.start();
     for (const char* name : {"/rx_bytes", "/tx_bytes"}) {
       QSaveFile file(statistics() + name);
       ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -98,6 +99,8 @@ class CallRulesOnX : public testing::Test {
   std::uint64_t bytes = 0;
   std::uint64_t bytesPerLook = 0;
   QElapsedTimer since;  // from the line's start
+  // From the last write of the counters: the stop of the traffic can come up to a look later.
+  QElapsedTimer sinceTraffic;
 };
 
 // A window of 3 s and 1024 bytes a minute: 51 bytes in a window.
@@ -117,10 +120,8 @@ TEST_F(CallRulesOnX, ABusyLineStaysUpUntilItGoesQuiet) {
   quietFor(6000);
   ASSERT_FALSE(hungUp()) << "a busy line was hung up";
   traffic.stop();
-  QElapsedTimer quiet;
-  quiet.start();
   ASSERT_TRUE(hangsUp());
-  EXPECT_GE(quiet.elapsed(), 2900);  // the window since the last traffic, less the look's lag
+  EXPECT_GE(sinceTraffic.elapsed(), 2900);  // the window since the last traffic, less the look's lag
 }
 
 TEST_F(CallRulesOnX, ACallReachingTheCapIsHungUp) {

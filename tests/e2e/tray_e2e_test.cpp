@@ -265,7 +265,7 @@ TEST_F(XEmbedTray, AboutEntryOpensTheAboutBoxAndNoMenuOpensOverIt) {
 
 TEST_F(XEmbedTray, RightPressInTheMonitorWindowOpensNoMenu) {
   rig->click(iconAt.x(), iconAt.y(), 1);
-  expectMonitorInFront();
+  ASSERT_NO_FATAL_FAILURE(expectMonitorInFront());
   const QString window = rig->windowsNamed(MonitorTitle).front();
   const QRect client = *rig->clientRect(window);
   const auto all = [] {

@@ -135,6 +135,28 @@ bool NmMock::startService() {
                .arg(ManagerPath)})) {
     return false;
   }
+  // Answers the next read of the list of active connections itself, with the list as it was
+  // before a connection came up, after the signals of its coming up have gone out.
+  if (!call(MainPath, MockIface, QStringLiteral("AddMethod"),
+            {MockIface, QStringLiteral("AddActiveBeforeListAnswer"), QStringLiteral("ssu"),
+             QString(),
+             QStringLiteral(
+                 "import dbus.lowlevel\n"
+                 "def seen(conn, msg, self=self, a=args, get=get_object, armed=[True]):\n"
+                 "    if not (armed and msg.get_member() == 'Get' and msg.get_path() == '%1'\n"
+                 "            and msg.get_args_list()[1:] == ['ActiveConnections']):\n"
+                 "        return dbus.lowlevel.HANDLER_RESULT_NOT_YET_HANDLED\n"
+                 "    armed.clear()\n"
+                 "    before = list(get('%1').props['%2']['ActiveConnections'])\n"
+                 "    self.AddActiveConnection([], a[0], '/', a[1], dbus.UInt32(a[2]))\n"
+                 "    answer = dbus.lowlevel.MethodReturnMessage(msg)\n"
+                 "    answer.append(dbus.Array(before, signature='o'), signature='v')\n"
+                 "    conn.send_message(answer)\n"
+                 "    return dbus.lowlevel.HANDLER_RESULT_HANDLED\n"
+                 "self.connection.add_message_filter(seen)")
+                 .arg(ManagerPath, ManagerIface)})) {
+    return false;
+  }
   // Sets a connection's state without any signal, as when signals are lost.
   return call(MainPath, MockIface, QStringLiteral("AddMethod"),
               {MockIface, QStringLiteral("SetStateQuietly"), QStringLiteral("su"), QString(),
@@ -314,6 +336,12 @@ QString NmMock::addDialUpOnDevice(const QString& name, const QString& type, std:
 bool NmMock::addActiveAfterListRead(const QString& name, const QString& profile,
                                     std::uint32_t state) {
   return call(MainPath, MockIface, QStringLiteral("AddActiveAfterListRead"),
+              {profile, name, state});
+}
+
+bool NmMock::addActiveBeforeListAnswer(const QString& name, const QString& profile,
+                                       std::uint32_t state) {
+  return call(MainPath, MockIface, QStringLiteral("AddActiveBeforeListAnswer"),
               {profile, name, state});
 }
 

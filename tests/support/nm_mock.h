@@ -75,6 +75,10 @@ class NmMock {
   // of the list of active connections, that answer still without it: a line that comes up the
   // moment a watcher reads, which only the signals that follow can tell of.
   bool addActiveAfterListRead(const QString& name, const QString& profile, std::uint32_t state);
+  // The same line comes up while the service answers that read, and the answer, still without
+  // it, goes out after the signals that tell of it: the order in which QtDBus may hand a busy
+  // client the two, whatever order the service sent them in.
+  bool addActiveBeforeListAnswer(const QString& name, const QString& profile, std::uint32_t state);
   bool setState(const QString& name, std::uint32_t state, Announce how = Announce::Both);
   bool remove(const QString& name);
   // Sends, without waiting for any answer, what ends a failed attempt: deactivated, then gone.

@@ -159,7 +159,20 @@ TEST_P(StartTest, ALineUpJustAfterTheReadIsHeardOf) {
   EXPECT_TRUE(settlesConnected("7", true));
 }
 
-// What the test above catches only now and then when the order is wrong, pinned: the bus daemon
+// The same line, but the signals that tell of it reach the backend before the answer that still
+// lacks it, as QtDBus hands them over now and then on a busy machine: the older answer must not
+// take the line away again.
+TEST_P(StartTest, ALineUpHeardOfBeforeTheOlderAnswerStays) {
+  startAndRead([&] {
+    const QString profile = mock.addProfile("dsl", "pppoe", 0);
+    ASSERT_FALSE(profile.isEmpty());
+    ASSERT_TRUE(mock.addActiveBeforeListAnswer("7", profile, Activating));
+  });
+  EXPECT_TRUE(settlesTo(1, "7"));
+  EXPECT_TRUE(settlesConnected("7", false));
+}
+
+// What the first test above catches only now and then when the order is wrong, pinned: the bus daemon
 // handles one client's messages in the order sent, so a match it holds when it passes the read on
 // to the service catches every change made after the answer. A match removed before the read
 // (as by subscribing anew after it) does not count.
