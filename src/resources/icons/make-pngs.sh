@@ -45,7 +45,7 @@ pictures() {  # name, sizes...
   echo "// clang-format off"
   for size in "${sizes[@]}"; do
     render "$size" "$tmp/$size.png"
-    echo "inline constexpr unsigned char IconPixels$size[$size * $size * 4] = {"
+    echo "inline constexpr unsigned char IconPixels${size}[$size * $size * 4] = {"
     convert "$tmp/$size.png" -depth 8 rgba:- | od -An -v -tu1 -w16 |
       sed -E 's/^ +//; s/ +/, /g; s/^/    /; s/$/,/'
     echo "};"
