@@ -9,7 +9,6 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QImage>
 #include <QKeySequence>
 #include <QPixmap>
 #include <QScreen>
@@ -18,6 +17,7 @@
 #include <QWindow>
 #include <utility>
 
+#include "monitor/qt_tray.h"
 #include "monitor/window_position.h"
 #include "resources/control_ids.h"
 #include "resources/icons/icon_pixels.h"
@@ -88,8 +88,7 @@ bool MonitorWindow::initDialog() {
   // lives on F1 (see the constructor).
   QIcon icon;
   for (const IconPicture& picture : WindowIconPictures) {
-    icon.addPixmap(QPixmap::fromImage(QImage(picture.pixels, picture.size, picture.size,
-                                             picture.size * 4, QImage::Format_RGBA8888)));
+    icon.addPixmap(QPixmap::fromImage(iconImage(picture)));
   }
   setWindowIcon(icon);
   restorePosition();

@@ -42,7 +42,7 @@ class TrayIconEngine final : public QIconEngine {
     const int pixels = qCeil(qMax(rect.width(), rect.height()) * ratio);
     painter->save();
     painter->setRenderHint(QPainter::SmoothPixmapTransform);
-    painter->drawImage(rect, image(trayPictureFor(pixels)));
+    painter->drawImage(rect, iconImage(trayPictureFor(pixels)));
     painter->restore();
   }
 
@@ -54,7 +54,7 @@ class TrayIconEngine final : public QIconEngine {
   QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override {
     const int side = qMin(size.width(), size.height());
     if (side <= 0) return {};
-    const QImage picture = image(trayPictureFor(side));
+    const QImage picture = iconImage(trayPictureFor(side));
     if (picture.width() == side) return QPixmap::fromImage(picture);
     return QPixmap::fromImage(
         picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
@@ -69,13 +69,6 @@ class TrayIconEngine final : public QIconEngine {
   }
 
   QIconEngine* clone() const override { return new TrayIconEngine; }
-
- private:
-  // Reads the built-in bytes in place.
-  static QImage image(const IconPicture& picture) {
-    return QImage(picture.pixels, picture.size, picture.size, picture.size * 4,
-                  QImage::Format_RGBA8888);
-  }
 };
 
 // The question Qt asks when it picks its protocol: with a StatusNotifierItem host the panel draws
@@ -112,6 +105,11 @@ void fillMenu(QMenu& menu, const TrayMenuEntries& entries) {
 }
 
 }  // namespace
+
+QImage iconImage(const IconPicture& picture) {
+  return QImage(picture.pixels, picture.size, picture.size, picture.size * 4,
+                QImage::Format_RGBA8888);
+}
 
 QIcon trayIconImage() {
   return QIcon(new TrayIconEngine);

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QIcon>
+#include <QImage>
 #include <QMenu>
 #include <QObject>
 #include <QSystemTrayIcon>
@@ -20,6 +21,9 @@ namespace varnel {
 
 // Icon 151 at every size a tray asks for, each drawn from its own picture.
 QIcon trayIconImage();
+
+// A built-in picture as an image, its bytes read in place.
+QImage iconImage(const IconPicture& picture);
 
 class QtTray final : public QObject, public TrayIcon, public TraySide, public TrayMessage {
  public:
